@@ -1,0 +1,417 @@
+#include "platform/linux/chromium_window.hpp"
+
+#include <cmath>
+#include <glib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/linux/x11_window_guard.hpp"
+
+namespace palumeno::platform::linuxos {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The engine hands posted texts to the host through this binding.
+constexpr char kBindingName[] = "__palumenoHostPost";
+// The world in which the host's own document scripts run, out of the page's reach.
+constexpr char kHostWorld[] = "palumeno-host";
+
+std::string base64(std::string_view bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string result(text);
+  g_free(text);
+  return result;
+}
+
+std::string unbase64(const std::string& text) {
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &length);
+  std::string result(reinterpret_cast<char*>(bytes), length);
+  g_free(bytes);
+  return result;
+}
+
+// Runs `then` once `count` replies have come in.
+std::function<void(const DevToolsReply&)> countdown(std::shared_ptr<int> left, std::function<void()> then) {
+  return [left, then](const DevToolsReply&) {
+    if (--*left == 0) then();
+  };
+}
+
+std::string describeExit(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) return "killed by signal " + std::to_string(WTERMSIG(waitStatus));
+  return "status " + std::to_string(WEXITSTATUS(waitStatus));
+}
+
+}  // namespace
+
+ChromiumWindow::ChromiumWindow(EventLoop& loop, const EngineOptions& options, const WindowSpec& window,
+                               WebViewSpec webView, WindowEvents events)
+    : loop_(loop), options_(options), window_(window), webView_(std::move(webView)), events_(std::move(events)),
+      alive_(std::make_shared<bool>(true)) {}
+
+Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, const EngineOptions& options,
+                                                            const std::filesystem::path& engine,
+                                                            const WindowSpec& window, WebViewSpec webView,
+                                                            WindowEvents events) {
+  std::error_code ec;
+  std::filesystem::create_directories(webView.profileDir, ec);
+  if (ec) return Error{"cannot create the profile folder " + webView.profileDir.string() + ": " + ec.message()};
+  chmod(webView.profileDir.c_str(), 0700);
+
+  auto self = std::unique_ptr<ChromiumWindow>(new ChromiumWindow(loop, options, window, std::move(webView), std::move(events)));
+  ChromiumWindow* w = self.get();
+  EnginePipe pipe{};
+  auto process = EngineProcess::start(engine, w->engineSwitches(), [w](int status) { w->onEngineExit(status); }, pipe);
+  if (!process) return Error{process.error()};
+  w->process_ = std::move(*process);
+  w->connection_ = std::make_unique<DevToolsConnection>(
+      pipe.commandFd, pipe.replyFd,
+      [w](const std::string& method, const Json& params, const std::string& session) { w->onEvent(method, params, session); },
+      [w] { w->onConnectionClosed(); });
+  w->findPageTarget(0);
+  w->loop_.postDelayed(2s, [w, alive = std::weak_ptr<bool>(w->alive_)] {
+    if (alive.lock()) w->watchdog();
+  });
+  return self;
+}
+
+std::vector<std::string> ChromiumWindow::engineSwitches() const {
+  std::vector<std::string> switches = {
+      "--remote-debugging-pipe",
+      "--user-data-dir=" + webView_.profileDir.string(),
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--disable-default-apps",
+      "--disable-extensions",
+      "--site-per-process",
+      "--class=palumeno",
+      "--window-size=" + std::to_string(window_.width) + "," + std::to_string(window_.height),
+  };
+  // Private host names must never reach a resolver, even if an interception were missed.
+  std::string rules;
+  for (const auto& scheme : webView_.schemes) rules += (rules.empty() ? "" : ", ") + ("MAP " + scheme.name + ".localhost ~NOTFOUND");
+  for (const auto& rule : options_.hostResolverRules) rules += (rules.empty() ? "" : ", ") + rule;
+  if (!rules.empty()) switches.push_back("--host-resolver-rules=" + rules);
+  // The engine refuses to run as root with its sandbox on.
+  if (geteuid() == 0) switches.insert(switches.end(), {"--no-sandbox", "--test-type"});
+  switches.insert(switches.end(), webView_.engineSwitches.begin(), webView_.engineSwitches.end());
+  switches.insert(switches.end(), options_.extraSwitches.begin(), options_.extraSwitches.end());
+  // A placeholder page: a private address on the command line would be requested before
+  // interception is set up.
+  std::string placeholder = "data:text/html,<title>" + std::string(window_.title) + "</title>";
+  if (options_.headless) {
+    switches.push_back("--headless=new");
+    switches.push_back(placeholder);
+  } else {
+    switches.push_back("--ozone-platform=x11");
+    switches.push_back("--app=" + placeholder);
+  }
+  return switches;
+}
+
+void ChromiumWindow::findPageTarget(int attempt) {
+  connection_->send("Target.getTargets", {}, {}, [this, attempt](const DevToolsReply& reply) {
+    if (finished_) return;
+    if (reply.ok)
+      for (const auto& target : reply.result.value("targetInfos", Json::array()))
+        if (target.value("type", "") == "page") return attachPage(target.value("targetId", ""));
+    if (attempt > 1500) return fail("the web engine opened no window");
+    loop_.postDelayed(20ms, [this, attempt, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.lock() && !finished_) findPageTarget(attempt + 1);
+    });
+  });
+}
+
+void ChromiumWindow::attachPage(const std::string& targetId) {
+  pageTargetId_ = targetId;
+  connection_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, [this](const DevToolsReply& reply) {
+    if (finished_) return;
+    if (!reply.ok) return fail("cannot attach to the web engine's window: " + reply.error);
+    pageSession_ = reply.result.value("sessionId", "");
+    sessions_[pageSession_] = Session{pageTargetId_, "page"};
+    auto left = std::make_shared<int>(3);
+    auto next = [this] {
+      connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
+    };
+    prepareSession(pageSession_, [left, next] { if (--*left == 0) next(); });
+    placeWindow([left, next] { if (--*left == 0) next(); });
+    // Browser-level interception sees the requests of every frame, out-of-process ones included.
+    Json patterns = Json::array();
+    for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
+    connection_->send("Fetch.enable", {{"patterns", patterns}}, {}, [left, next](const DevToolsReply&) {
+      if (--*left == 0) next();
+    });
+  });
+}
+
+void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<void()> ready) {
+  std::vector<std::pair<std::string, Json>> commands = {
+      {"Runtime.enable", Json::object()},
+      {"Page.enable", Json::object()},
+  };
+  for (const auto& script : webView_.documentScripts) commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}}});
+  for (const auto& script : webView_.isolatedScripts)
+    commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}, {"worldName", kHostWorld}}});
+  commands.push_back({"Runtime.addBinding", {{"name", kBindingName}}});
+  // Cross-site frames run in processes of their own and come to us as child sessions, paused.
+  commands.push_back({"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}});
+  if (offline_) {
+    commands.push_back({"Network.enable", Json::object()});
+    commands.push_back({"Network.emulateNetworkConditions",
+                        {{"offline", true}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}}});
+  }
+  auto left = std::make_shared<int>(static_cast<int>(commands.size()));
+  for (auto& [method, params] : commands) connection_->send(method, std::move(params), sessionId, countdown(left, ready));
+}
+
+void ChromiumWindow::placeWindow(std::function<void()> ready) {
+  connection_->send("Browser.getWindowForTarget", {{"targetId", pageTargetId_}}, {}, [this, ready](const DevToolsReply& reply) {
+    if (finished_) return;
+    if (!reply.ok) return fail("cannot find the web engine's window: " + reply.error);
+    int windowId = reply.result.value("windowId", 0);
+    // The frame's size is whatever the engine draws around the page; measure it on the placeholder.
+    const char* measure = "[outerWidth - innerWidth, outerHeight - innerHeight, screen.availLeft || 0, screen.availTop || 0, screen.availWidth, screen.availHeight]";
+    evaluate(measure, {}, [this, windowId, ready](Result<std::string> measured) {
+      if (finished_) return;
+      Json m = measured ? Json::parse(*measured, nullptr, false) : Json();
+      if (!m.is_array() || m.size() != 6) return fail("cannot measure the web engine's window");
+      int frameW = std::max(0, m[0].get<int>()), frameH = std::max(0, m[1].get<int>());
+      int outerW = window_.width + frameW, outerH = window_.height + frameH;
+      Json bounds = {{"width", outerW}, {"height", outerH}};
+      if (window_.center) {
+        bounds["left"] = m[2].get<int>() + std::max(0, (m[4].get<int>() - outerW) / 2);
+        bounds["top"] = m[3].get<int>() + std::max(0, (m[5].get<int>() - outerH) / 2);
+      }
+      connection_->send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", bounds}}, {},
+                        [this, ready, frameW, frameH](const DevToolsReply&) {
+                          if (finished_) return;
+                          if (!options_.headless)
+                            x11_ = X11WindowGuard::attach(process_->pid(), std::string(window_.title),
+                                                          window_.minWidth + frameW, window_.minHeight + frameH);
+                          ready();
+                        });
+    });
+  });
+}
+
+void ChromiumWindow::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
+  if (finished_) return;
+  if (method == "Fetch.requestPaused") return onRequestPaused(params);
+  if (method == "Runtime.bindingCalled") return onBindingCalled(params, sessionId);
+  if (method == "Target.attachedToTarget" && !sessionId.empty()) return onChildAttached(params);
+  if (method == "Target.detachedFromTarget") return onDetached(params.value("sessionId", ""));
+  if (method == "Page.frameNavigated") return onFrameNavigated(params.value("frame", Json::object()), sessionId);
+  if (method == "Page.navigatedWithinDocument") {
+    if (auto it = frames_.find(params.value("frameId", "")); it != frames_.end()) it->second.url = params.value("url", "");
+    return;
+  }
+  if (method == "Page.frameDetached") {
+    if (params.value("reason", "") == "remove") frames_.erase(params.value("frameId", ""));
+    return;
+  }
+  if (method == "Runtime.executionContextCreated") {
+    const Json& context = params.value("context", Json::object());
+    const Json& aux = context.value("auxData", Json::object());
+    if (aux.value("isDefault", false))
+      contexts_[{sessionId, context.value("id", 0)}] = aux.value("frameId", "");
+    return;
+  }
+  if (method == "Runtime.executionContextDestroyed") {
+    contexts_.erase({sessionId, params.value("executionContextId", 0)});
+    return;
+  }
+  if (method == "Runtime.executionContextsCleared") {
+    std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
+    return;
+  }
+  if (method == "Page.loadEventFired" && sessionId == pageSession_) {
+    if (events_.loaded) events_.loaded(frames_.count(pageTargetId_) ? frames_[pageTargetId_].url : std::string());
+    return;
+  }
+}
+
+void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sessionId) {
+  std::string url = frame.value("url", "") + frame.value("urlFragment", "");
+  frames_[frame.value("id", "")] = Frame{frame.value("parentId", ""), url, sessionId};
+}
+
+void ChromiumWindow::onChildAttached(const Json& params) {
+  std::string child = params.value("sessionId", "");
+  const Json& target = params.value("targetInfo", Json::object());
+  std::string type = target.value("type", "");
+  auto resume = [this, child] { connection_->send("Runtime.runIfWaitingForDebugger", {}, child); };
+  if (type != "iframe") {
+    // Workers need nothing of the host; let them run and let them go.
+    resume();
+    connection_->send("Target.detachFromTarget", {{"sessionId", child}});
+    return;
+  }
+  std::string frameId = target.value("targetId", "");
+  sessions_[child] = Session{frameId, type};
+  frames_[frameId].sessionId = child;
+  prepareSession(child, resume);
+}
+
+void ChromiumWindow::onDetached(const std::string& sessionId) {
+  if (sessionId == pageSession_) {
+    // The page went away without us closing it: the user closed the window.
+    finished_ = true;
+    if (events_.closed) events_.closed();
+    return;
+  }
+  sessions_.erase(sessionId);
+  std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
+}
+
+void ChromiumWindow::onRequestPaused(const Json& params) {
+  std::string requestId = params.value("requestId", "");
+  const Json& request = params.value("request", Json::object());
+  std::string url = request.value("url", "");
+  const PrivateScheme* scheme = nullptr;
+  for (const auto& s : webView_.schemes)
+    if (url.starts_with("http://" + s.name + ".localhost/")) scheme = &s;
+  if (!scheme) {
+    connection_->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
+    return;
+  }
+  HttpRequest http;
+  http.method = request.value("method", "GET");
+  // Handlers see the internal form: http://app.localhost/x -> app://localhost/x.
+  http.url = scheme->name + "://localhost" + url.substr(("http://" + scheme->name + ".localhost").size());
+  Json headers = request.value("headers", Json::object());
+  for (const auto& [name, value] : headers.items())
+    http.headers.push_back({name, value.is_string() ? value.get<std::string>() : value.dump()});
+  if (auto entries = request.find("postDataEntries"); entries != request.end() && entries->is_array())
+    for (const auto& entry : *entries) http.body += unbase64(entry.value("bytes", ""));
+  else
+    http.body = request.value("postData", "");
+
+  Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_](HttpResponse response) {
+    loop->post([this, requestId, alive, response = std::move(response)] {
+      if (!alive.lock() || finished_) return;
+      Json headers = Json::array();
+      for (const auto& h : response.headers) headers.push_back({{"name", h.name}, {"value", h.value}});
+      connection_->send("Fetch.fulfillRequest", {{"requestId", requestId},
+                                                 {"responseCode", response.status},
+                                                 {"responseHeaders", headers},
+                                                 {"body", base64(response.body)}});
+    });
+  };
+  scheme->handler(std::move(http), std::move(respond));
+}
+
+void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sessionId) {
+  if (params.value("name", "") != kBindingName) return;
+  auto context = contexts_.find({sessionId, params.value("executionContextId", 0)});
+  // A sender we cannot place is not believed.
+  if (context == contexts_.end()) return;
+  auto frame = frames_.find(context->second);
+  if (frame == frames_.end()) return;
+  if (events_.message) events_.message(PageMessage{params.value("payload", ""), frame->second.url, context->second});
+}
+
+std::string ChromiumWindow::defaultContext(const std::string& sessionId, const std::string& frameId) const {
+  for (const auto& [key, frame] : contexts_)
+    if (key.first == sessionId && frame == frameId) return std::to_string(key.second);
+  return {};
+}
+
+void ChromiumWindow::evaluate(const std::string& script, const std::string& frameId,
+                              std::function<void(Result<std::string>)> done) {
+  Json params = {{"expression", script}, {"returnByValue", true}, {"awaitPromise", true}};
+  std::string session = pageSession_;
+  if (!frameId.empty()) {
+    auto frame = frames_.find(frameId);
+    if (frame == frames_.end()) return done(Error{"no such frame"});
+    session = frame->second.sessionId;
+    std::string context = defaultContext(session, frameId);
+    if (context.empty()) return done(Error{"the frame has no document"});
+    params["contextId"] = std::stoi(context);
+  }
+  connection_->send("Runtime.evaluate", std::move(params), session, [done](const DevToolsReply& reply) {
+    if (!reply.ok) return done(Error{reply.error});
+    if (auto details = reply.result.find("exceptionDetails"); details != reply.result.end()) {
+      const Json& exception = details->value("exception", Json::object());
+      return done(Error{exception.value("description", details->value("text", std::string("script failed")))});
+    }
+    const Json& value = reply.result.value("result", Json::object());
+    done(value.contains("value") ? value["value"].dump() : std::string("null"));
+  });
+}
+
+void ChromiumWindow::navigate(const std::string& url) {
+  connection_->send("Page.navigate", {{"url", url}}, pageSession_);
+}
+
+std::vector<FrameInfo> ChromiumWindow::frames() const {
+  std::vector<FrameInfo> result;
+  for (const auto& [id, frame] : frames_) result.push_back(FrameInfo{id, frame.parentId, frame.url});
+  return result;
+}
+
+void ChromiumWindow::setOffline(bool offline) {
+  offline_ = offline;
+  for (const auto& [session, info] : sessions_) {
+    connection_->send("Network.enable", {}, session);
+    connection_->send("Network.emulateNetworkConditions",
+                      {{"offline", offline}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}}, session);
+  }
+}
+
+void ChromiumWindow::sendToPage(const std::string& method, Json params, DevToolsConnection::ReplyHandler done) {
+  connection_->send(method, std::move(params), pageSession_, std::move(done));
+}
+
+pid_t ChromiumWindow::enginePid() const { return process_ ? process_->pid() : -1; }
+
+void ChromiumWindow::watchdog() {
+  if (finished_) return;
+  if (connection_->oldestPendingAge() > options_.hangTimeout) return fail("the web engine stopped responding");
+  // Something must be waiting for the engine for a hang to show.
+  if (connection_->oldestPendingAge() == std::chrono::steady_clock::duration{}) connection_->send("Browser.getVersion");
+  loop_.postDelayed(2s, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) watchdog();
+  });
+}
+
+void ChromiumWindow::onEngineExit(int waitStatus) {
+  if (finished_) return;
+  fail("the web engine ended unexpectedly (" + describeExit(waitStatus) + ")");
+}
+
+void ChromiumWindow::onConnectionClosed() {
+  if (finished_) return;
+  // The process watch tells how it ended; the pipe closing alone is reason enough.
+  fail("the web engine closed its connection");
+}
+
+void ChromiumWindow::fail(const std::string& reason) {
+  if (finished_) return;
+  finished_ = true;
+  if (events_.failed) events_.failed(reason);
+}
+
+void ChromiumWindow::close() {
+  if (!connection_->closed() && process_->running()) connection_->send("Browser.close");
+  finished_ = true;
+}
+
+ChromiumWindow::~ChromiumWindow() {
+  *alive_ = false;
+  x11_.reset();
+  if (process_ && process_->running()) {
+    if (!connection_->closed()) connection_->send("Browser.close");
+    // Give the engine a moment to close its profile cleanly before it is killed.
+    process_->waitForExit(2s);
+  }
+  connection_.reset();
+  process_.reset();
+}
+
+}  // namespace palumeno::platform::linuxos

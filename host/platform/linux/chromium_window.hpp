@@ -1,0 +1,87 @@
+#pragma once
+// A window of the host: one engine process showing one app window, driven over the DevTools pipe.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/event_loop.hpp"
+#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_options.hpp"
+#include "platform/linux/engine_process.hpp"
+#include "platform/web_view_window.hpp"
+
+namespace palumeno::platform::linuxos {
+
+class X11WindowGuard;
+
+class ChromiumWindow final : public WebViewWindow {
+ public:
+  static Result<std::unique_ptr<ChromiumWindow>> open(EventLoop& loop, const EngineOptions& options,
+                                                      const std::filesystem::path& engine, const WindowSpec& window,
+                                                      WebViewSpec webView, WindowEvents events);
+  ~ChromiumWindow() override;
+
+  void evaluate(const std::string& script, const std::string& frameId,
+                std::function<void(Result<std::string>)> done) override;
+  void navigate(const std::string& url) override;
+  std::vector<FrameInfo> frames() const override;
+  void close() override;
+
+  // For tests: the engine's own network emulation, on every frame's session.
+  void setOffline(bool offline);
+  // For tests: a raw protocol command on the top page's session.
+  void sendToPage(const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
+  pid_t enginePid() const;
+
+ private:
+  struct Session {
+    std::string targetId;
+    std::string type;
+  };
+  struct Frame {
+    std::string parentId;
+    std::string url;
+    std::string sessionId;  // the session whose renderer runs the frame
+  };
+
+  ChromiumWindow(EventLoop& loop, const EngineOptions& options, const WindowSpec& window, WebViewSpec webView,
+                 WindowEvents events);
+  std::vector<std::string> engineSwitches() const;
+  void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
+  void findPageTarget(int attempt);
+  void attachPage(const std::string& targetId);
+  void prepareSession(const std::string& sessionId, std::function<void()> ready);
+  void placeWindow(std::function<void()> ready);
+  void onChildAttached(const Json& params);
+  void onRequestPaused(const Json& params);
+  void onBindingCalled(const Json& params, const std::string& sessionId);
+  void onFrameNavigated(const Json& frame, const std::string& sessionId);
+  void onDetached(const std::string& sessionId);
+  void onEngineExit(int waitStatus);
+  void onConnectionClosed();
+  void watchdog();
+  void fail(const std::string& reason);
+  std::string defaultContext(const std::string& sessionId, const std::string& frameId) const;
+
+  EventLoop& loop_;
+  EngineOptions options_;
+  WindowSpec window_;
+  WebViewSpec webView_;
+  WindowEvents events_;
+  std::unique_ptr<EngineProcess> process_;
+  std::unique_ptr<DevToolsConnection> connection_;
+  std::unique_ptr<X11WindowGuard> x11_;
+  std::string pageTargetId_;
+  std::string pageSession_;
+  std::map<std::string, Session> sessions_;
+  std::map<std::string, Frame> frames_;
+  // (session, execution context id) -> frame id, main worlds only.
+  std::map<std::pair<std::string, int>, std::string> contexts_;
+  bool offline_ = false;
+  bool finished_ = false;  // closed, failed or ended by the user: no more events
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace palumeno::platform::linuxos

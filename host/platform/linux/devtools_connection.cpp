@@ -1,0 +1,142 @@
+#include "platform/linux/devtools_connection.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <unistd.h>
+
+namespace palumeno::platform::linuxos {
+
+DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed)
+    : writeFd_(writeFd), readFd_(readFd), onEvent_(std::move(onEvent)), onClosed_(std::move(onClosed)) {
+  for (int fd : {writeFd_, readFd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  readWatch_ = g_unix_fd_add(readFd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                             reinterpret_cast<GUnixFDSourceFunc>(&DevToolsConnection::onReadable), this);
+}
+
+DevToolsConnection::~DevToolsConnection() {
+  onClosed_ = nullptr;
+  shutDown();
+}
+
+void DevToolsConnection::shutDown() {
+  if (readWatch_) g_source_remove(readWatch_);
+  if (writeWatch_) g_source_remove(writeWatch_);
+  readWatch_ = writeWatch_ = 0;
+  if (writeFd_ >= 0) close(writeFd_);
+  if (readFd_ >= 0) close(readFd_);
+  writeFd_ = readFd_ = -1;
+  bool wasOpen = !closed_;
+  closed_ = true;
+  // Nobody will answer the commands still waiting.
+  auto waiting = std::move(pending_);
+  pending_.clear();
+  for (auto& [id, p] : waiting)
+    if (p.handler) p.handler(DevToolsReply{false, {}, "the web engine's connection is closed"});
+  if (wasOpen && onClosed_) onClosed_();
+}
+
+void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
+                              ReplyHandler onReply) {
+  if (closed_) {
+    if (onReply) onReply(DevToolsReply{false, {}, "the web engine's connection is closed"});
+    return;
+  }
+  std::int64_t id = nextId_++;
+  Json message{{"id", id}, {"method", method}, {"params", std::move(params)}};
+  if (!sessionId.empty()) message["sessionId"] = sessionId;
+  outbox_ += message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  outbox_.push_back('\0');
+  pending_.emplace(id, Pending{std::move(onReply), std::chrono::steady_clock::now()});
+  writeQueued();
+}
+
+std::chrono::steady_clock::duration DevToolsConnection::oldestPendingAge() const {
+  if (pending_.empty()) return {};
+  // Ids grow with time, so the first entry is the oldest.
+  return std::chrono::steady_clock::now() - pending_.begin()->second.sent;
+}
+
+int DevToolsConnection::onWritable(int, unsigned, void* self) {
+  auto* connection = static_cast<DevToolsConnection*>(self);
+  connection->writeWatch_ = 0;
+  connection->writeQueued();
+  return G_SOURCE_REMOVE;
+}
+
+void DevToolsConnection::writeQueued() {
+  while (outboxSent_ < outbox_.size()) {
+    ssize_t n = write(writeFd_, outbox_.data() + outboxSent_, outbox_.size() - outboxSent_);
+    if (n > 0) {
+      outboxSent_ += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!writeWatch_)
+        writeWatch_ = g_unix_fd_add(writeFd_, G_IO_OUT, reinterpret_cast<GUnixFDSourceFunc>(&DevToolsConnection::onWritable), this);
+      return;
+    }
+    shutDown();
+    return;
+  }
+  outbox_.clear();
+  outboxSent_ = 0;
+}
+
+int DevToolsConnection::onReadable(int, unsigned, void* self) {
+  auto* connection = static_cast<DevToolsConnection*>(self);
+  connection->readAvailable();
+  if (connection->closed_) {
+    connection->readWatch_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void DevToolsConnection::readAvailable() {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(readFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      std::size_t scanFrom = inbox_.size();
+      inbox_.append(buffer, static_cast<std::size_t>(n));
+      std::size_t start = 0;
+      for (std::size_t end; (end = inbox_.find('\0', scanFrom)) != std::string::npos; scanFrom = start) {
+        std::string message = inbox_.substr(start, end - start);
+        start = end + 1;
+        dispatch(message);
+        if (closed_) return;
+      }
+      inbox_.erase(0, start);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    // End of file or a broken pipe: the engine is gone.
+    readWatch_ = 0;
+    shutDown();
+    return;
+  }
+}
+
+void DevToolsConnection::dispatch(std::string_view text) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object()) return;
+  if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
+    auto it = pending_.find(id->get<std::int64_t>());
+    if (it == pending_.end()) return;
+    ReplyHandler handler = std::move(it->second.handler);
+    pending_.erase(it);
+    if (!handler) return;
+    if (auto error = message.find("error"); error != message.end())
+      handler(DevToolsReply{false, {}, error->value("message", std::string("unknown error"))});
+    else
+      handler(DevToolsReply{true, message.value("result", Json::object()), {}});
+    return;
+  }
+  if (auto method = message.find("method"); method != message.end() && method->is_string() && onEvent_)
+    onEvent_(method->get<std::string>(), message.value("params", Json::object()), message.value("sessionId", std::string()));
+}
+
+}  // namespace palumeno::platform::linuxos

@@ -1,0 +1,23 @@
+#pragma once
+#include <glib.h>
+
+#include "platform/event_loop.hpp"
+
+namespace palumeno::platform::linuxos {
+
+// The main thread's GLib loop, which GTK's dialogs share.
+class GlibEventLoop final : public EventLoop {
+ public:
+  GlibEventLoop();
+  ~GlibEventLoop() override;
+  int run() override;
+  void post(std::function<void()> task) override;
+  void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void quit(int status) override;
+
+ private:
+  GMainLoop* loop_;
+  int status_ = 0;
+};
+
+}  // namespace palumeno::platform::linuxos

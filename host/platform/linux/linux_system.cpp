@@ -1,0 +1,63 @@
+#include "platform/linux/linux_system.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <gio/gio.h>
+#include <pwd.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace palumeno::platform::linuxos {
+
+Result<Unit> LinuxSystem::randomBytes(std::span<std::uint8_t> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    ssize_t n = getrandom(out.data() + filled, out.size() - filled, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Error{std::string("the random source failed: ") + std::strerror(errno)};
+    filled += static_cast<std::size_t>(n);
+  }
+  return Unit{};
+}
+
+std::filesystem::path LinuxSystem::localDataDir() {
+  // The base directory rules: a relative XDG_DATA_HOME is invalid and ignored.
+  if (auto xdg = environment("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/') return *xdg;
+  std::string home;
+  if (auto h = environment("HOME"); h && !h->empty()) home = *h;
+  else if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+  return std::filesystem::path(home) / ".local" / "share";
+}
+
+std::optional<std::string> LinuxSystem::environment(const std::string& name) {
+  if (const char* value = std::getenv(name.c_str())) return std::string(value);
+  return std::nullopt;
+}
+
+bool LinuxSystem::holdInstanceLock(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  int fd = open((folder / "palumeno.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // The kernel drops the lock when the process ends, however it ends; the fd stays open until then.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  return true;
+}
+
+Result<Unit> LinuxSystem::openWithDefaultHandler(const std::string& address) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string message = error ? error->message : "no handler";
+    g_clear_error(&error);
+    return Error{message};
+  }
+  return Unit{};
+}
+
+}  // namespace palumeno::platform::linuxos

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "support/result.hpp"
+
+namespace palumeno::platform {
+
+// What the host asks of the operating system outside of windows.
+class System {
+ public:
+  virtual ~System() = default;
+  // Fills the buffer from the operating system's random source.
+  virtual Result<Unit> randomBytes(std::span<std::uint8_t> out) = 0;
+  // The current user's folder for local application data.
+  virtual std::filesystem::path localDataDir() = 0;
+  virtual std::optional<std::string> environment(const std::string& name) = 0;
+  // Takes the lock that lets one running program own the folder; false while another holds it.
+  // The lock is held until the process ends.
+  virtual bool holdInstanceLock(const std::filesystem::path& folder) = 0;
+  // Opens an address with the user's default handler; does not wait for it.
+  virtual Result<Unit> openWithDefaultHandler(const std::string& address) = 0;
+};
+
+}  // namespace palumeno::platform

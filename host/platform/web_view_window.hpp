@@ -1,0 +1,87 @@
+#pragma once
+// A window whose whole content is a web view, in the host's words rather than an engine's.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/window_spec.hpp"
+#include "platform/dialogs.hpp"
+#include "support/http.hpp"
+#include "support/result.hpp"
+
+namespace palumeno::platform {
+
+// Completes an intercepted request; callable once, from any thread.
+using Responder = std::function<void(HttpResponse)>;
+// Receives a request to a private scheme, its URL in the internal form <scheme>://localhost/<path>.
+using SchemeHandler = std::function<void(HttpRequest, Responder)>;
+
+struct PrivateScheme {
+  std::string name;
+  SchemeHandler handler;
+};
+
+// A text posted by a page over the native message channel, with the URL of the
+// document that posted it as the engine reports it.
+struct PageMessage {
+  std::string text;
+  std::string sourceUrl;
+  std::string frameId;
+};
+
+struct FrameInfo {
+  std::string id;
+  std::string parentId;  // empty for the top document
+  std::string url;
+};
+
+struct WebViewSpec {
+  std::filesystem::path profileDir;
+  std::vector<std::string> engineSwitches;
+  std::vector<PrivateScheme> schemes;
+  // Run at the creation of every document in every frame, in this order, before the page's own scripts.
+  std::vector<std::string> documentScripts;
+  // The same, in a world of the host's own that page scripts cannot reach.
+  std::vector<std::string> isolatedScripts;
+  // The page that the window loads once it is set up (web view form, e.g. http://app.localhost/).
+  std::string startUrl;
+};
+
+struct WindowEvents {
+  std::function<void(const PageMessage&)> message;
+  // The top document fired its load event.
+  std::function<void(const std::string& url)> loaded;
+  // The user closed the window.
+  std::function<void()> closed;
+  // The engine died, hung or could not be set up: the host cannot go on.
+  std::function<void(const std::string& reason)> failed;
+};
+
+class WebViewWindow {
+ public:
+  virtual ~WebViewWindow() = default;
+  // Runs a script in a frame's main world (the top document when frameId is empty) and
+  // hands back its value as JSON text, or the exception's description.
+  virtual void evaluate(const std::string& script, const std::string& frameId,
+                        std::function<void(Result<std::string>)> done) = 0;
+  virtual void navigate(const std::string& url) = 0;
+  virtual std::vector<FrameInfo> frames() const = 0;
+  // Ends the web view and its window; no events follow.
+  virtual void close() = 0;
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  // False when no web engine is installed on this machine.
+  virtual bool engineInstalled() const = 0;
+  // What to tell the user when engineInstalled() is false.
+  virtual MessageDialogSpec missingEngineNotice() const = 0;
+  // Opens the window at once; set-up goes on in the background and reports through events.
+  virtual Result<std::unique_ptr<WebViewWindow>> createWindow(const WindowSpec& window, WebViewSpec webView,
+                                                              WindowEvents events) = 0;
+};
+
+}  // namespace palumeno::platform

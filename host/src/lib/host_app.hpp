@@ -1,0 +1,43 @@
+#pragma once
+// Start-up, run and the exit paths: wires the fixed configuration, the built-in assets and the
+// platform together and owns nothing else.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/host_config.hpp"
+#include "src/lib/platform_services.hpp"
+#include "src/lib/plugin_registry.hpp"
+
+namespace palumeno {
+
+class HostApp {
+ public:
+  HostApp(const HostConfig& config, PlatformServices platform);
+  ~HostApp();
+
+  // Runs the program to its end and returns its exit status; fatal paths write one line to stderr.
+  int run();
+
+  // Observers for tests and benchmarks.
+  std::function<void(const std::string& url)> onPageLoaded;
+  platform::WebViewWindow* window() const { return window_.get(); }
+  const std::string& invokeKey() const { return invokeKey_; }
+
+ private:
+  void createMainWindow();
+  void stop(int status, const std::string& message = {});
+  platform::WebViewSpec webViewSpec(const WindowSpec& window) const;
+
+  const HostConfig& config_;
+  PlatformServices platform_;
+  std::string invokeKey_;
+  PluginRegistry plugins_;
+  std::unique_ptr<platform::WebViewWindow> window_;
+  bool running_ = false;
+};
+
+// The window's address as the web view sees it: index.html is the app origin's root.
+std::string windowStartUrl(const WindowSpec& window);
+
+}  // namespace palumeno

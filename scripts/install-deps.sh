@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, runs and tests with. Safe to run again.
+set -euo pipefail
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config brotli libbrotli-dev nlohmann-json3-dev libgtk-3-dev libx11-dev
+  libsodium-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the web engine and the desktop under test
+  chromium xvfb xauth xdotool x11-utils imagemagick
+  # test peers
+  minisign openssl python3
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
