@@ -137,6 +137,7 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     sessions_[pageSession_] = Session{pageTargetId_, "page"};
     auto left = std::make_shared<int>(3);
     auto next = [this] {
+      navigated_ = true;
       connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
     };
     prepareSession(pageSession_, [left, next] { if (--*left == 0) next(); });
@@ -231,7 +232,10 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     return;
   }
   if (method == "Page.loadEventFired" && sessionId == pageSession_) {
-    if (events_.loaded) events_.loaded(frames_.count(pageTargetId_) ? frames_[pageTargetId_].url : std::string());
+    // The placeholder's own load is of no interest to anyone.
+    auto top = frames_.find(pageTargetId_);
+    if (navigated_ && top != frames_.end() && !top->second.url.starts_with("data:") && events_.loaded)
+      events_.loaded(top->second.url);
     return;
   }
 }

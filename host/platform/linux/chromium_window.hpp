@@ -80,6 +80,7 @@ class ChromiumWindow final : public WebViewWindow {
   // (session, execution context id) -> frame id, main worlds only.
   std::map<std::pair<std::string, int>, std::string> contexts_;
   bool offline_ = false;
+  bool navigated_ = false;  // the placeholder has made way for the start page
   bool finished_ = false;  // closed, failed or ended by the user: no more events
   std::shared_ptr<bool> alive_;
 };

@@ -1,0 +1,94 @@
+#include "support/percent_encoding.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace palumeno {
+namespace {
+
+std::optional<int> hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// The well-formed multibyte sequences of UTF-8, by lead byte: how many continuation bytes follow
+// and the range the first of them must fall in. The narrowed ranges are what exclude overlong
+// forms, surrogates and code points above U+10FFFF; later continuations are always 80..BF.
+struct LeadRange {
+  std::uint8_t low;
+  std::uint8_t high;
+  std::size_t continuations;
+  std::uint8_t firstLow;
+  std::uint8_t firstHigh;
+};
+
+constexpr LeadRange kLeadRanges[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
+const LeadRange* leadRangeOf(std::uint8_t byte) {
+  auto it = std::ranges::find_if(kLeadRanges, [&](const LeadRange& r) { return byte >= r.low && byte <= r.high; });
+  return it == std::end(kLeadRanges) ? nullptr : it;
+}
+
+// The sequence at the start of the bytes: its length when well-formed, else the length of its
+// maximal subpart (at least 1), which becomes one U+FFFD.
+struct Sequence {
+  std::size_t length;
+  bool valid;
+};
+
+Sequence sequenceAt(std::string_view bytes) {
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  if (lead < 0x80) return {1, true};
+  const LeadRange* range = leadRangeOf(lead);
+  if (range == nullptr) return {1, false};
+  for (std::size_t i = 1; i <= range->continuations; ++i) {
+    const std::uint8_t low = i == 1 ? range->firstLow : 0x80;
+    const std::uint8_t high = i == 1 ? range->firstHigh : 0xBF;
+    if (i >= bytes.size()) return {i, false};
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte < low || byte > high) return {i, false};
+  }
+  return {range->continuations + 1, true};
+}
+
+}  // namespace
+
+std::string percentDecode(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const auto high = hexValue(text[i + 1]);
+      const auto low = high ? hexValue(text[i + 2]) : std::nullopt;
+      if (low) {
+        bytes.push_back(static_cast<char>(*high * 16 + *low));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(text[i]);
+  }
+  return bytes;
+}
+
+std::string utf8Lossy(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const Sequence sequence = sequenceAt(bytes);
+    text.append(sequence.valid ? bytes.substr(0, sequence.length) : kReplacement);
+    bytes.remove_prefix(sequence.length);
+  }
+  return text;
+}
+
+}  // namespace palumeno

@@ -1,0 +1,80 @@
+#pragma once
+// The real program, headless, run in-process on a thread of its own; the test talks to its
+// window through the same DevTools client the program uses.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hosted_site.hpp"
+#include "platform/linux/chromium_window.hpp"
+#include "platform/linux/chromium_window_system.hpp"
+#include "platform/linux/glib_event_loop.hpp"
+#include "platform/linux/gtk_dialogs.hpp"
+#include "platform/linux/linux_system.hpp"
+#include "src/lib/host_app.hpp"
+
+namespace palumeno::testing {
+
+using namespace std::chrono_literals;
+
+// A fresh folder that goes away with the test.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Engine options that send the service host to the loopback site and trust its certificate.
+platform::linuxos::EngineOptions testEngineOptions(const HostedSite* site);
+
+class HostUnderTest {
+ public:
+  HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome);
+  ~HostUnderTest();
+
+  // Waits until the top page has fired its load event `count` times in all.
+  bool waitForLoads(int count, std::chrono::milliseconds limit = 30s);
+  int loads() const;
+  std::vector<std::string> loadedUrls() const;
+
+  // Runs a script in a frame (the top document when empty) and returns its JSON value.
+  Result<nlohmann::json> eval(const std::string& script, const std::string& frameId = {});
+  // Polls a script until it yields true.
+  bool waitUntil(const std::string& script, std::chrono::milliseconds limit = 10s, const std::string& frameId = {});
+  // The id of the first frame whose URL starts with the prefix; waits until its document runs scripts.
+  std::optional<std::string> frameWithUrl(const std::string& prefix, std::chrono::milliseconds limit = 10s);
+  void setOffline(bool offline);
+  pid_t enginePid();
+  // Waits for the program to end by itself and returns its status.
+  std::optional<int> waitForExit(std::chrono::milliseconds limit);
+  // Ends the program as its loop would and returns the status.
+  int stop();
+
+ private:
+  template <typename F>
+  auto onLoop(F task) -> decltype(task());
+
+  platform::linuxos::GlibEventLoop loop_;
+  platform::linuxos::LinuxSystem system_;
+  platform::linuxos::GtkDialogs dialogs_{system_};
+  platform::linuxos::ChromiumWindowSystem windows_;
+  HostApp app_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> loadedUrls_;
+  std::optional<int> status_;
+};
+
+}  // namespace palumeno::testing
