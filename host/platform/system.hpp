@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,9 +19,13 @@ class System {
   // The current user's folder for local application data.
   virtual std::filesystem::path localDataDir() = 0;
   virtual std::optional<std::string> environment(const std::string& name) = 0;
-  // Takes the lock that lets one running program own the folder; false while another holds it.
-  // The lock is held until the process ends.
-  virtual bool holdInstanceLock(const std::filesystem::path& folder) = 0;
+  // Held while one running program owns a folder.
+  class FolderLock {
+   public:
+    virtual ~FolderLock() = default;
+  };
+  // Takes the folder's lock; null while another holder has it.
+  virtual std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) = 0;
   // Opens an address with the user's default handler; does not wait for it.
   virtual Result<Unit> openWithDefaultHandler(const std::string& address) = 0;
 };

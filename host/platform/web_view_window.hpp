@@ -23,6 +23,10 @@ struct PrivateScheme {
   SchemeHandler handler;
 };
 
+// The function through which page scripts post a text to the host: present in the main world
+// of every document of every frame.
+inline constexpr char kHostPostFunction[] = "__palumenoHostPost";
+
 // A text posted by a page over the native message channel, with the URL of the
 // document that posted it as the engine reports it.
 struct PageMessage {

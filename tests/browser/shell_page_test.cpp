@@ -1,7 +1,7 @@
 // The shell page in the real engine: splash, offline notice, the framed hosted application.
 #include <gtest/gtest.h>
 
-#include "host_under_test.hpp"
+#include "engine_harness.hpp"
 
 namespace palumeno::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/linux/profile_preferences.hpp"
 #include "platform/linux/x11_window_guard.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -14,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The engine hands posted texts to the host through this binding.
-constexpr char kBindingName[] = "__palumenoHostPost";
+constexpr const char* kBindingName = kHostPostFunction;
 // The world in which the host's own document scripts run, out of the page's reach.
 constexpr char kHostWorld[] = "palumeno-host";
 
@@ -60,6 +61,7 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   std::filesystem::create_directories(webView.profileDir, ec);
   if (ec) return Error{"cannot create the profile folder " + webView.profileDir.string() + ": " + ec.message()};
   chmod(webView.profileDir.c_str(), 0700);
+  applyProfilePreferences(webView.profileDir);
 
   auto self = std::unique_ptr<ChromiumWindow>(new ChromiumWindow(loop, options, window, std::move(webView), std::move(events)));
   ChromiumWindow* w = self.get();

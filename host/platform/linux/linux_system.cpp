@@ -37,17 +37,28 @@ std::optional<std::string> LinuxSystem::environment(const std::string& name) {
   return std::nullopt;
 }
 
-bool LinuxSystem::holdInstanceLock(const std::filesystem::path& folder) {
+namespace {
+// The kernel drops the lock when the process ends, however it ends.
+class FlockLock final : public System::FolderLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+  ~FlockLock() override { close(fd_); }
+
+ private:
+  int fd_;
+};
+}  // namespace
+
+std::unique_ptr<System::FolderLock> LinuxSystem::lockFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   int fd = open((folder / "palumeno.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  // The kernel drops the lock when the process ends, however it ends; the fd stays open until then.
+  if (fd < 0) return nullptr;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    return false;
+    return nullptr;
   }
-  return true;
+  return std::make_unique<FlockLock>(fd);
 }
 
 Result<Unit> LinuxSystem::openWithDefaultHandler(const std::string& address) {

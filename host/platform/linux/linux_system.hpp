@@ -9,7 +9,7 @@ class LinuxSystem final : public System {
   // $XDG_DATA_HOME, else ~/.local/share.
   std::filesystem::path localDataDir() override;
   std::optional<std::string> environment(const std::string& name) override;
-  bool holdInstanceLock(const std::filesystem::path& folder) override;
+  std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override;
   Result<Unit> openWithDefaultHandler(const std::string& address) override;
 };
 

@@ -45,6 +45,7 @@ int HostApp::run() {
   platform_.loop.post([this] { createMainWindow(); });
   int status = platform_.loop.run();
   window_.reset();
+  profileLock_.reset();
   return status;
 }
 
@@ -56,7 +57,8 @@ void HostApp::createMainWindow() {
 
   platform::WebViewSpec spec = webViewSpec(*main);
   // Two programs on one profile would fight over it; the first one keeps it.
-  if (!platform_.system.holdInstanceLock(spec.profileDir))
+  profileLock_ = platform_.system.lockFolder(spec.profileDir);
+  if (!profileLock_)
     return stop(1, std::string(config_.appName) + " is already running; close it before starting it again.");
 
   if (!platform_.windows.engineInstalled()) {

@@ -33,6 +33,7 @@ class HostApp {
   PlatformServices platform_;
   std::string invokeKey_;
   PluginRegistry plugins_;
+  std::unique_ptr<platform::System::FolderLock> profileLock_;
   std::unique_ptr<platform::WebViewWindow> window_;
   bool running_ = false;
 };

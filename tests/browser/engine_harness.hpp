@@ -1,8 +1,9 @@
 #pragma once
-// The real program, headless, run in-process on a thread of its own; the test talks to its
+// The real engine, headless, driven in-process on a thread of its own; the test talks to the
 // window through the same DevTools client the program uses.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -38,10 +39,10 @@ class TempFolder {
 // Engine options that send the service host to the loopback site and trust its certificate.
 platform::linuxos::EngineOptions testEngineOptions(const HostedSite* site);
 
-class HostUnderTest {
+// A web view window run on a thread of its own, as the program's main thread would run it.
+class EngineHarness {
  public:
-  HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome);
-  ~HostUnderTest();
+  virtual ~EngineHarness() = default;
 
   // Waits until the top page has fired its load event `count` times in all.
   bool waitForLoads(int count, std::chrono::milliseconds limit = 30s);
@@ -55,26 +56,65 @@ class HostUnderTest {
   // The id of the first frame whose URL starts with the prefix; waits until its document runs scripts.
   std::optional<std::string> frameWithUrl(const std::string& prefix, std::chrono::milliseconds limit = 10s);
   void setOffline(bool offline);
+  // A raw DevTools command on the top page's session.
+  Result<nlohmann::json> command(const std::string& method, nlohmann::json params = nlohmann::json::object());
   pid_t enginePid();
   // Waits for the program to end by itself and returns its status.
   std::optional<int> waitForExit(std::chrono::milliseconds limit);
-  // Ends the program as its loop would and returns the status.
+  // Ends the loop and returns the status it ended with.
   int stop();
 
- private:
+ protected:
+  // Runs `body` (which runs the loop and returns a status) on the harness's thread.
+  void start(std::function<int()> body);
+  void recordLoad(const std::string& url);
+  virtual platform::WebViewWindow* window() = 0;
   template <typename F>
   auto onLoop(F task) -> decltype(task());
 
   platform::linuxos::GlibEventLoop loop_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+
+ private:
+  std::thread thread_;
+  std::vector<std::string> loadedUrls_;
+  std::optional<int> status_;
+};
+
+// The real program, from start-up on.
+class HostUnderTest final : public EngineHarness {
+ public:
+  HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome);
+  ~HostUnderTest() override { stop(); }
+
+ private:
+  platform::WebViewWindow* window() override { return app_.window(); }
+
   platform::linuxos::LinuxSystem system_;
   platform::linuxos::GtkDialogs dialogs_{system_};
   platform::linuxos::ChromiumWindowSystem windows_;
   HostApp app_;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> loadedUrls_;
-  std::optional<int> status_;
+};
+
+// A bare window of the web view layer with a web view of the test's making.
+class WindowUnderTest final : public EngineHarness {
+ public:
+  WindowUnderTest(platform::linuxos::EngineOptions options, platform::WebViewSpec spec);
+  ~WindowUnderTest() override { stop(); }
+
+  std::vector<platform::PageMessage> messages() const;
+  // Waits until `count` messages have been posted by pages.
+  bool waitForMessages(std::size_t count, std::chrono::milliseconds limit = 10s);
+  std::optional<std::string> failure() const;
+
+ private:
+  platform::WebViewWindow* window() override { return window_.get(); }
+
+  platform::linuxos::ChromiumWindowSystem windows_;
+  std::unique_ptr<platform::WebViewWindow> window_;
+  std::vector<platform::PageMessage> messages_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace palumeno::testing
