@@ -19,6 +19,7 @@ done
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update
+  # CI refreshes the package lists once before it calls this (.ci/run); elsewhere they may be stale.
+  if [ "${CI:-}" != true ]; then $sudo apt-get update; fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -1,5 +1,6 @@
 #include "platform/linux/chromium_window.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <glib.h>
 #include <sys/stat.h>
@@ -137,13 +138,14 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     if (!reply.ok) return fail("cannot attach to the web engine's window: " + reply.error);
     pageSession_ = reply.result.value("sessionId", "");
     sessions_[pageSession_] = Session{pageTargetId_, "page"};
-    auto left = std::make_shared<int>(3);
+    // The window is placed while the start page loads; the page needs only its scripts and schemes.
+    auto left = std::make_shared<int>(2);
     auto next = [this] {
       navigated_ = true;
       connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
     };
     prepareSession(pageSession_, [left, next] { if (--*left == 0) next(); });
-    placeWindow([left, next] { if (--*left == 0) next(); });
+    placeWindow();
     // Browser-level interception sees the requests of every frame, out-of-process ones included.
     Json patterns = Json::array();
     for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
@@ -173,31 +175,30 @@ void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<
   for (auto& [method, params] : commands) connection_->send(method, std::move(params), sessionId, countdown(left, ready));
 }
 
-void ChromiumWindow::placeWindow(std::function<void()> ready) {
-  connection_->send("Browser.getWindowForTarget", {{"targetId", pageTargetId_}}, {}, [this, ready](const DevToolsReply& reply) {
+void ChromiumWindow::placeWindow() {
+  connection_->send("Browser.getWindowForTarget", {{"targetId", pageTargetId_}}, {}, [this](const DevToolsReply& reply) {
     if (finished_) return;
     if (!reply.ok) return fail("cannot find the web engine's window: " + reply.error);
     int windowId = reply.result.value("windowId", 0);
     // The frame's size is whatever the engine draws around the page; measure it on the placeholder.
     const char* measure = "[outerWidth - innerWidth, outerHeight - innerHeight, screen.availLeft || 0, screen.availTop || 0, screen.availWidth, screen.availHeight]";
-    evaluate(measure, {}, [this, windowId, ready](Result<std::string> measured) {
+    evaluate(measure, {}, [this, windowId](Result<std::string> measured) {
       if (finished_) return;
       Json m = measured ? Json::parse(*measured, nullptr, false) : Json();
-      if (!m.is_array() || m.size() != 6) return fail("cannot measure the web engine's window");
+      // The page may be between documents; then the engine draws no frame of its own to allow for.
+      if (!m.is_array() || m.size() != 6 || !std::ranges::all_of(m, &Json::is_number_integer)) m = {0, 0, 0, 0, 0, 0};
       int frameW = std::max(0, m[0].get<int>()), frameH = std::max(0, m[1].get<int>());
       int outerW = window_.width + frameW, outerH = window_.height + frameH;
       Json bounds = {{"width", outerW}, {"height", outerH}};
-      if (window_.center) {
+      if (window_.center && m[4].get<int>() > 0) {
         bounds["left"] = m[2].get<int>() + std::max(0, (m[4].get<int>() - outerW) / 2);
         bounds["top"] = m[3].get<int>() + std::max(0, (m[5].get<int>() - outerH) / 2);
       }
       connection_->send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", bounds}}, {},
-                        [this, ready, frameW, frameH](const DevToolsReply&) {
-                          if (finished_) return;
-                          if (!options_.headless)
-                            x11_ = X11WindowGuard::attach(process_->pid(), std::string(window_.title),
-                                                          window_.minWidth + frameW, window_.minHeight + frameH);
-                          ready();
+                        [this, frameW, frameH](const DevToolsReply&) {
+                          if (finished_ || options_.headless) return;
+                          x11_ = X11WindowGuard::attach(process_->pid(), std::string(window_.title),
+                                                        window_.minWidth + frameW, window_.minHeight + frameH);
                         });
     });
   });

@@ -53,7 +53,7 @@ class ChromiumWindow final : public WebViewWindow {
   void findPageTarget(int attempt);
   void attachPage(const std::string& targetId);
   void prepareSession(const std::string& sessionId, std::function<void()> ready);
-  void placeWindow(std::function<void()> ready);
+  void placeWindow();
   void onChildAttached(const Json& params);
   void onRequestPaused(const Json& params);
   void onBindingCalled(const Json& params, const std::string& sessionId);

@@ -32,14 +32,14 @@ void DevToolsConnection::shutDown() {
   auto waiting = std::move(pending_);
   pending_.clear();
   for (auto& [id, p] : waiting)
-    if (p.handler) p.handler(DevToolsReply{false, {}, "the web engine's connection is closed"});
+    if (p.handler) p.handler(DevToolsReply{false, Json::object(), "the web engine's connection is closed"});
   if (wasOpen && onClosed_) onClosed_();
 }
 
 void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
                               ReplyHandler onReply) {
   if (closed_) {
-    if (onReply) onReply(DevToolsReply{false, {}, "the web engine's connection is closed"});
+    if (onReply) onReply(DevToolsReply{false, Json::object(), "the web engine's connection is closed"});
     return;
   }
   std::int64_t id = nextId_++;
@@ -130,7 +130,7 @@ void DevToolsConnection::dispatch(std::string_view text) {
     pending_.erase(it);
     if (!handler) return;
     if (auto error = message.find("error"); error != message.end())
-      handler(DevToolsReply{false, {}, error->value("message", std::string("unknown error"))});
+      handler(DevToolsReply{false, Json::object(), error->value("message", std::string("unknown error"))});
     else
       handler(DevToolsReply{true, message.value("result", Json::object()), {}});
     return;

@@ -16,7 +16,7 @@ using Json = nlohmann::json;
 
 struct DevToolsReply {
   bool ok = false;
-  Json result;        // the reply's result when ok
+  Json result = Json::object();  // the reply's result when ok
   std::string error;  // the protocol error's message otherwise
 };
 

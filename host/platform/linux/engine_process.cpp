@@ -29,6 +29,8 @@ void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 Result<std::unique_ptr<EngineProcess>> EngineProcess::start(const std::filesystem::path& binary,
                                                             const std::vector<std::string>& switches,
                                                             std::function<void(int)> exited, EnginePipe& pipe) {
+  // An engine that dies between two commands must show up as a closed pipe, not end the host.
+  signal(SIGPIPE, SIG_IGN);
   int commands[2], replies[2];
   if (::pipe2(commands, O_CLOEXEC) != 0) return Error{"cannot create the engine's pipe"};
   if (::pipe2(replies, O_CLOEXEC) != 0) {

@@ -37,6 +37,16 @@ void connectLinks(GtkWidget* widget, gpointer data) {
   else if (GTK_IS_CONTAINER(widget)) gtk_container_foreach(GTK_CONTAINER(widget), connectLinks, data);
 }
 
+const char* iconName(DialogIcon icon) {
+  switch (icon) {
+    case DialogIcon::Info: return "dialog-information";
+    case DialogIcon::Warning: return "dialog-warning";
+    case DialogIcon::Error: return "dialog-error";
+    case DialogIcon::None: break;
+  }
+  return nullptr;
+}
+
 GtkMessageType messageType(DialogIcon icon) {
   switch (icon) {
     case DialogIcon::Info: return GTK_MESSAGE_INFO;
@@ -68,9 +78,17 @@ void GtkDialogs::showMessage(const MessageDialogSpec& spec, std::function<void()
     if (closed) closed();
     return;
   }
-  GtkWidget* dialog = gtk_message_dialog_new_with_markup(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, messageType(spec.icon),
-                                                         GTK_BUTTONS_OK, "%s", linkifiedMarkup(spec.text).c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, messageType(spec.icon), GTK_BUTTONS_OK, nullptr);
+  // Markup passed through a format would be escaped again and show its tags as text.
+  gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), linkifiedMarkup(spec.text).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
+  // GTK 3 draws no icon in a message dialog of its own accord; the user should see what kind it is.
+  if (const char* icon = iconName(spec.icon)) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
   auto* state = new DialogState{&system_, std::move(closed)};
   connectLinks(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)), state);
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), state);
