@@ -135,7 +135,8 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
   pageTargetId_ = targetId;
   connection_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, [this](const DevToolsReply& reply) {
     if (finished_) return;
-    if (!reply.ok) return fail("cannot attach to the web engine's window: " + reply.error);
+    // The user may have closed the window before we got to it; the engine's exit will tell.
+    if (!reply.ok) return failUnlessEngineEnds("cannot attach to the web engine's window: " + reply.error);
     pageSession_ = reply.result.value("sessionId", "");
     sessions_[pageSession_] = Session{pageTargetId_, "page"};
     // The window is placed while the start page loads; the page needs only its scripts and schemes.
@@ -145,6 +146,9 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
       connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
     };
     prepareSession(pageSession_, [left, next] { if (--*left == 0) next(); });
+    // The window shows from the engine's start: give it the host's caption before anything else.
+    if (!options_.headless)
+      x11_ = X11WindowGuard::attach(process_->pid(), std::string(window_.title), window_.minWidth, window_.minHeight);
     placeWindow();
     // Browser-level interception sees the requests of every frame, out-of-process ones included.
     Json patterns = Json::array();
@@ -196,9 +200,7 @@ void ChromiumWindow::placeWindow() {
       }
       connection_->send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", bounds}}, {},
                         [this, frameW, frameH](const DevToolsReply&) {
-                          if (finished_ || options_.headless) return;
-                          x11_ = X11WindowGuard::attach(process_->pid(), std::string(window_.title),
-                                                        window_.minWidth + frameW, window_.minHeight + frameH);
+                          if (!finished_ && x11_) x11_->setMinimumSize(window_.minWidth + frameW, window_.minHeight + frameH);
                         });
     });
   });
@@ -389,13 +391,25 @@ void ChromiumWindow::watchdog() {
 
 void ChromiumWindow::onEngineExit(int waitStatus) {
   if (finished_) return;
+  // The engine ends cleanly by itself only when its last window was closed.
+  if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
+    finished_ = true;
+    if (events_.closed) events_.closed();
+    return;
+  }
   fail("the web engine ended unexpectedly (" + describeExit(waitStatus) + ")");
 }
 
 void ChromiumWindow::onConnectionClosed() {
   if (finished_) return;
-  // The process watch tells how it ended; the pipe closing alone is reason enough.
-  fail("the web engine closed its connection");
+  // The process's end, which follows at once, tells whether this was a close or a crash.
+  failUnlessEngineEnds("the web engine closed its connection");
+}
+
+void ChromiumWindow::failUnlessEngineEnds(const std::string& reason) {
+  loop_.postDelayed(3s, [this, reason, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) fail(reason);
+  });
 }
 
 void ChromiumWindow::fail(const std::string& reason) {
@@ -411,6 +425,7 @@ void ChromiumWindow::close() {
 
 ChromiumWindow::~ChromiumWindow() {
   *alive_ = false;
+  finished_ = true;
   x11_.reset();
   if (process_ && process_->running()) {
     if (!connection_->closed()) connection_->send("Browser.close");

@@ -63,6 +63,7 @@ class ChromiumWindow final : public WebViewWindow {
   void onConnectionClosed();
   void watchdog();
   void fail(const std::string& reason);
+  void failUnlessEngineEnds(const std::string& reason);
   std::string defaultContext(const std::string& sessionId, const std::string& frameId) const;
 
   EventLoop& loop_;

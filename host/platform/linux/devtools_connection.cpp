@@ -15,7 +15,9 @@ DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onE
 }
 
 DevToolsConnection::~DevToolsConnection() {
+  // The owner is going away: nobody is left to tell.
   onClosed_ = nullptr;
+  pending_.clear();
   shutDown();
 }
 

@@ -150,19 +150,10 @@ void X11WindowGuard::processEvents() {
   if (check && window_) enforce();
 }
 
-void X11WindowGuard::bringToFront() {
-  if (!window_) return;
-  ::Display* d = display(display_);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window_;
-  event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // a request from an application
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XMapRaised(d, window_);
-  XFlush(d);
+void X11WindowGuard::setMinimumSize(int width, int height) {
+  minWidth_ = width;
+  minHeight_ = height;
+  if (window_) enforce();
 }
 
 X11WindowGuard::~X11WindowGuard() {

@@ -18,8 +18,8 @@ class X11WindowGuard {
   X11WindowGuard& operator=(const X11WindowGuard&) = delete;
 
   unsigned long windowId() const { return window_; }
-  // Raises the window and asks the window manager to give it the focus.
-  void bringToFront();
+  // The smallest outer size, the engine's own frame included.
+  void setMinimumSize(int width, int height);
 
  private:
   X11WindowGuard() = default;
