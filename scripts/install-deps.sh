@@ -10,7 +10,7 @@ packages=(
   # the web engine and the desktop under test
   chromium xvfb xauth xdotool x11-utils imagemagick
   # test peers
-  minisign openssl python3
+  minisign openssl python3 python3-gi gir1.2-gtk-3.0
 )
 missing=()
 for p in "${packages[@]}"; do

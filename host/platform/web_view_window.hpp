@@ -15,8 +15,9 @@ namespace palumeno::platform {
 
 // Completes an intercepted request; callable once, from any thread.
 using Responder = std::function<void(HttpResponse)>;
-// Receives a request to a private scheme, its URL in the internal form <scheme>://localhost/<path>.
-using SchemeHandler = std::function<void(HttpRequest, Responder)>;
+// Receives a request to a private scheme, its URL in the internal form <scheme>://localhost/<path>, and the
+// id of the frame that made it.
+using SchemeHandler = std::function<void(HttpRequest, const std::string& frameId, Responder)>;
 
 struct PrivateScheme {
   std::string name;
@@ -53,6 +54,28 @@ struct WebViewSpec {
   std::string startUrl;
 };
 
+// A drag that carries files, over the web view. When the window takes drops over, the host sees such drags
+// instead of the pages: no page's own drag and drop handlers run for them.
+struct FileDrag {
+  enum class Kind { Enter, Over, Drop, Leave } kind = Kind::Enter;
+  // The files' full paths, in the order the drag source lists them; for Enter and Drop.
+  std::vector<std::string> paths;
+  // The pointer, in physical pixels from the top-left corner of the web view's client area; for Enter, Over
+  // and Drop.
+  int x = 0, y = 0;
+};
+
+// A change of the window, as the window system or the engine reports it. A platform reports the kinds it can
+// tell; on Linux the engine gives no notice before the user closes its window, so CloseRequested never comes.
+struct WindowChange {
+  enum class Kind { Resized, Moved, Focused, Blurred, CloseRequested, Destroyed, ScaleChanged, ThemeChanged };
+  Kind kind = Kind::Resized;
+  int x = 0, y = 0;           // Moved: the window's outer top-left corner on the screen, physical pixels
+  int width = 0, height = 0;  // Resized, ScaleChanged: the inner size, physical pixels
+  double scaleFactor = 1.0;   // ScaleChanged
+  bool dark = false;          // ThemeChanged: the theme now in force
+};
+
 struct WindowEvents {
   std::function<void(const PageMessage&)> message;
   // The top document fired its load event.
@@ -61,7 +84,25 @@ struct WindowEvents {
   std::function<void()> closed;
   // The engine died, hung or could not be set up: the host cannot go on.
   std::function<void(const std::string& reason)> failed;
+  // File drags over the web view, when the window's spec takes drops over; in order, Enter first.
+  std::function<void(const FileDrag&)> fileDrag;
+  // Changes of the window, each reported once as it happens (not its state at start).
+  std::function<void(const WindowChange&)> windowChanged;
 };
+
+struct WindowRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The window as the window system reports it.
+struct WindowStatus {
+  WindowRect inner, outer, screen;
+  double scaleFactor = 1.0;
+  bool visible = true, focused = false, maximized = false, minimized = false, fullscreen = false;
+  bool dark = false;
+};
+
+enum class WindowAction { Show, Hide, Minimize, Maximize, Unmaximize, Focus };
 
 class WebViewWindow {
  public:
@@ -74,6 +115,10 @@ class WebViewWindow {
   virtual std::vector<FrameInfo> frames() const = 0;
   // Ends the web view and its window; no events follow.
   virtual void close() = 0;
+  virtual void status(std::function<void(Result<WindowStatus>)> done) = 0;
+  virtual void perform(WindowAction action, std::function<void(Result<Unit>)> done) = 0;
+  // The caption; the pages' own titles never replace it.
+  virtual void setTitle(const std::string& title) = 0;
 };
 
 class WindowSystem {

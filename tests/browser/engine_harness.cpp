@@ -19,7 +19,8 @@ TempFolder::~TempFolder() {
 
 platform::linuxos::EngineOptions testEngineOptions(const HostedSite* site) {
   platform::linuxos::EngineOptions options;
-  options.headless = true;
+  // The desktop registration of the drop tests shows the engine on its X server.
+  options.headless = getenv("PALUMENO_TEST_HEADFUL") == nullptr;
   if (site) {
     std::string port = std::to_string(site->port());
     options.hostResolverRules.push_back("MAP " + std::string(hostConfig().serviceHost) + " 127.0.0.1:" + port);
@@ -38,9 +39,11 @@ const std::filesystem::path& useDataHome(const std::filesystem::path& dataHome) 
 }
 }  // namespace
 
-HostUnderTest::HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome)
+HostUnderTest::HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome,
+                             const PermissionTable& permissions, std::vector<Plugin> extraPlugins)
     : windows_((useDataHome(dataHome), loop_), testEngineOptions(site)),
-      app_(hostConfig(), PlatformServices{loop_, windows_, dialogs_, system_}) {
+      app_(hostConfig(), PlatformServices{loop_, windows_, dialogs_, system_}, permissions) {
+  for (auto& plugin : extraPlugins) app_.addPlugin(std::move(plugin));
   app_.onPageLoaded = [this](const std::string& url) { recordLoad(url); };
   start([this] { return app_.run(); });
 }

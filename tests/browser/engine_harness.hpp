@@ -85,8 +85,10 @@ class EngineHarness {
 // The real program, from start-up on.
 class HostUnderTest final : public EngineHarness {
  public:
-  HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome);
+  HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome,
+                const PermissionTable& permissions = permissionTable(), std::vector<Plugin> extraPlugins = {});
   ~HostUnderTest() override { stop(); }
+  const std::string& invokeKey() const { return app_.invokeKey(); }
 
  private:
   platform::WebViewWindow* window() override { return app_.window(); }

@@ -24,7 +24,7 @@ const std::string kTopPage = R"(<!doctype html><html><head><title>top</title>
 platform::WebViewSpec probeSpec(const std::filesystem::path& profile) {
   platform::WebViewSpec spec;
   spec.profileDir = profile;
-  spec.schemes.push_back({"app", [](HttpRequest request, platform::Responder respond) {
+  spec.schemes.push_back({"app", [](HttpRequest request, const std::string&, platform::Responder respond) {
                             std::string body = request.url == "app://localhost/" ? kTopPage : "";
                             respond(HttpResponse{200, {{"Content-Type", "text/html"}}, body});
                           }});

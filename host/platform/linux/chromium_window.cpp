@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "embedded/drop_capture_script.hpp"
+#include "embedded/window_watch_script.hpp"
 #include "platform/linux/profile_preferences.hpp"
 #include "platform/linux/x11_window_guard.hpp"
 
@@ -19,6 +21,12 @@ using namespace std::chrono_literals;
 constexpr const char* kBindingName = kHostPostFunction;
 // The world in which the host's own document scripts run, out of the page's reach.
 constexpr char kHostWorld[] = "palumeno-host";
+// The host's own world reports to the host through this binding, which exists only in that world.
+constexpr char kHostWorldBinding[] = "__palumenoHostWorldPost";
+// Where the host's world keeps a drop's File objects until the host has read their paths.
+constexpr char kDroppedFiles[] = "globalThis.__palumenoDroppedFiles";
+// A drag that leaves one frame usually enters another at once; only a leave that nothing follows is one.
+constexpr auto kDragLeaveGrace = 150ms;
 
 std::string base64(std::string_view bytes) {
   gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
@@ -42,6 +50,14 @@ std::function<void(const DevToolsReply&)> countdown(std::shared_ptr<int> left, s
   };
 }
 
+// The object group under which a drop's File objects are lent to the host.
+constexpr char kDropObjects[] = "palumeno-drop";
+
+// The i-th number of a JSON pair such as [x, y]; 0 when the pair is not one.
+double numberAt(const Json& pair, std::size_t i) {
+  return pair.is_array() && pair.size() == 2 && pair[i].is_number() ? pair[i].get<double>() : 0.0;
+}
+
 std::string describeExit(int waitStatus) {
   if (WIFSIGNALED(waitStatus)) return "killed by signal " + std::to_string(WTERMSIG(waitStatus));
   return "status " + std::to_string(WEXITSTATUS(waitStatus));
@@ -52,7 +68,7 @@ std::string describeExit(int waitStatus) {
 ChromiumWindow::ChromiumWindow(EventLoop& loop, const EngineOptions& options, const WindowSpec& window,
                                WebViewSpec webView, WindowEvents events)
     : loop_(loop), options_(options), window_(window), webView_(std::move(webView)), events_(std::move(events)),
-      alive_(std::make_shared<bool>(true)) {}
+      window_title_(window_.title), alive_(std::make_shared<bool>(true)) {}
 
 Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, const EngineOptions& options,
                                                             const std::filesystem::path& engine,
@@ -148,7 +164,8 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     prepareSession(pageSession_, [left, next] { if (--*left == 0) next(); });
     // The window shows from the engine's start: give it the host's caption before anything else.
     if (!options_.headless)
-      x11_ = X11WindowGuard::attach(process_->pid(), std::string(window_.title), window_.minWidth, window_.minHeight);
+      x11_ = X11WindowGuard::attach(process_->pid(), window_title_, window_.minWidth, window_.minHeight);
+    if (x11_) x11_->watch([this](const WindowChange& change) { onWindowChange(change); });
     placeWindow();
     // Browser-level interception sees the requests of every frame, out-of-process ones included.
     Json patterns = Json::array();
@@ -167,6 +184,13 @@ void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<
   for (const auto& script : webView_.documentScripts) commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}}});
   for (const auto& script : webView_.isolatedScripts)
     commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}, {"worldName", kHostWorld}}});
+  // The host's world gets a channel of its own: a page's world cannot reach it, so no page can fake a drop.
+  commands.push_back({"Runtime.addBinding", {{"name", kHostWorldBinding}, {"executionContextName", kHostWorld}}});
+  if (window_.dragDropEnabled)
+    commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
+                        {{"source", std::string(embedded::drop_capture_script)}, {"worldName", kHostWorld}}});
+  commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
+                      {{"source", std::string(embedded::window_watch_script)}, {"worldName", kHostWorld}}});
   commands.push_back({"Runtime.addBinding", {{"name", kBindingName}}});
   // Cross-site frames run in processes of their own and come to us as child sessions, paused.
   commands.push_back({"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}});
@@ -209,9 +233,16 @@ void ChromiumWindow::placeWindow() {
 void ChromiumWindow::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
   if (finished_) return;
   if (method == "Fetch.requestPaused") return onRequestPaused(params);
+  if (method == "Runtime.bindingCalled" && params.value("name", "") == kHostWorldBinding)
+    return onHostWorldReport(params, sessionId);
   if (method == "Runtime.bindingCalled") return onBindingCalled(params, sessionId);
   if (method == "Target.attachedToTarget" && !sessionId.empty()) return onChildAttached(params);
-  if (method == "Target.detachedFromTarget") return onDetached(params.value("sessionId", ""));
+  if (method == "Target.detachedFromTarget") {
+    std::string gone = params.value("sessionId", "");
+    std::erase_if(hostContexts_, [&](const auto& entry) { return entry.first.first == gone; });
+    if (gone == pageSession_) reportDestroyed();
+    return onDetached(gone);
+  }
   if (method == "Page.frameNavigated") return onFrameNavigated(params.value("frame", Json::object()), sessionId);
   if (method == "Page.navigatedWithinDocument") {
     if (auto it = frames_.find(params.value("frameId", "")); it != frames_.end()) it->second.url = params.value("url", "");
@@ -226,14 +257,18 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     const Json& aux = context.value("auxData", Json::object());
     if (aux.value("isDefault", false))
       contexts_[{sessionId, context.value("id", 0)}] = aux.value("frameId", "");
+    else if (aux.value("type", "") == "isolated" && context.value("name", "") == kHostWorld)
+      hostContexts_[{sessionId, context.value("id", 0)}] = aux.value("frameId", "");
     return;
   }
   if (method == "Runtime.executionContextDestroyed") {
     contexts_.erase({sessionId, params.value("executionContextId", 0)});
+    hostContexts_.erase({sessionId, params.value("executionContextId", 0)});
     return;
   }
   if (method == "Runtime.executionContextsCleared") {
     std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
+    std::erase_if(hostContexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
     return;
   }
   if (method == "Page.loadEventFired" && sessionId == pageSession_) {
@@ -312,7 +347,7 @@ void ChromiumWindow::onRequestPaused(const Json& params) {
                                                  {"body", base64(response.body)}});
     });
   };
-  scheme->handler(std::move(http), std::move(respond));
+  scheme->handler(std::move(http), params.value("frameId", ""), std::move(respond));
 }
 
 void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sessionId) {
@@ -323,6 +358,160 @@ void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sess
   auto frame = frames_.find(context->second);
   if (frame == frames_.end()) return;
   if (events_.message) events_.message(PageMessage{params.value("payload", ""), frame->second.url, context->second});
+}
+
+void ChromiumWindow::onHostWorldReport(const Json& params, const std::string& sessionId) {
+  int contextId = params.value("executionContextId", 0);
+  auto context = hostContexts_.find({sessionId, contextId});
+  // Only the host's own world of a document we know speaks here.
+  if (context == hostContexts_.end()) return;
+  bool top = context->second == pageTargetId_;
+  Json report = Json::parse(params.value("payload", ""), nullptr, false);
+  if (!report.is_object()) return;
+  if (report.contains("drag")) return onFrameDrag(report, sessionId, contextId, top);
+  if (top && report.contains("window")) return onViewReport(report["window"]);
+}
+
+void ChromiumWindow::onFrameDrag(const Json& report, const std::string& sessionId, int contextId, bool top) {
+  if (!window_.dragDropEnabled || !events_.fileDrag) return;
+  std::string kind = report.value("drag", "");
+  if (kind == "leave") {
+    if (!dragInside_) return;
+    unsigned generation = ++dragGeneration_;
+    loop_.postDelayed(kDragLeaveGrace, [this, generation, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.lock() || finished_ || generation != dragGeneration_ || !dragInside_) return;
+      dragInside_ = false;
+      queueDrag(FileDrag{FileDrag::Kind::Leave, {}, 0, 0}, true);
+    });
+    return;
+  }
+  if (kind != "enter" && kind != "over" && kind != "drop") return;
+  ++dragGeneration_;
+  auto [x, y] = dragPosition(report, top);
+  auto fill = [this, alive = std::weak_ptr<bool>(alive_)](std::shared_ptr<QueuedDrag> queued) {
+    return [this, alive, queued](std::vector<std::string> paths) {
+      if (!alive.lock()) return;
+      queued->drag.paths = std::move(paths);
+      queued->ready = true;
+      flushDrags();
+    };
+  };
+  if (kind == "drop") {
+    dragInside_ = false;
+    auto queued = queueDrag(FileDrag{FileDrag::Kind::Drop, {}, x, y}, false);
+    readDroppedPaths(sessionId, contextId, report.value("id", 0LL), report.value("files", 0), fill(queued));
+    return;
+  }
+  // Moving from one frame into another is no new drag for the web view.
+  if (dragInside_) {
+    queueDrag(FileDrag{FileDrag::Kind::Over, {}, x, y}, true);
+    return;
+  }
+  dragInside_ = true;
+  auto queued = queueDrag(FileDrag{FileDrag::Kind::Enter, {}, x, y}, false);
+  // Until the drop the engine lends no page the dragged files, so their list comes from the drag source itself.
+  if (x11_)
+    x11_->readDraggedFiles(fill(queued));
+  else
+    fill(queued)({});
+}
+
+std::pair<int, int> ChromiumWindow::dragPosition(const Json& report, bool top) const {
+  double scale = report.value("dpr", 1.0);
+  if (!(scale > 0)) scale = 1;
+  const Json client = report.value("client", Json::array()), screen = report.value("screen", Json::array());
+  if (top) return {static_cast<int>(std::lround(numberAt(client, 0) * scale)), static_cast<int>(std::lround(numberAt(client, 1) * scale))};
+  // A framed document measures from the window's outer corner. Whatever frame the engine draws is taken as
+  // even on the left, right and bottom, the rest of it on top, as a caption bar would be.
+  double left = 0, above = 0;
+  if (view_) {
+    left = std::max(0.0, view_->outerWidth - view_->innerWidth) / 2;
+    above = std::max(0.0, view_->outerHeight - view_->innerHeight - left);
+  }
+  return {static_cast<int>(std::lround((numberAt(screen, 0) - left) * scale)),
+          static_cast<int>(std::lround((numberAt(screen, 1) - above) * scale))};
+}
+
+void ChromiumWindow::readDroppedPaths(const std::string& sessionId, int contextId, long long dropId, int count,
+                                      std::function<void(std::vector<std::string>)> done) {
+  if (count <= 0) return done({});
+  std::string files = std::string(kDroppedFiles) + ".get(" + std::to_string(dropId) + ")";
+  auto paths = std::make_shared<std::vector<std::string>>(count);
+  auto left = std::make_shared<int>(count);
+  auto finishOne = [this, paths, left, sessionId, contextId, dropId, done] {
+    if (--*left > 0) return;
+    connection_->send("Runtime.releaseObjectGroup", {{"objectGroup", kDropObjects}}, sessionId);
+    connection_->send("Runtime.evaluate",
+                      {{"expression", std::string(kDroppedFiles) + ".delete(" + std::to_string(dropId) + ")"},
+                       {"contextId", contextId}},
+                      sessionId);
+    std::vector<std::string> found;
+    for (auto& path : *paths)
+      if (!path.empty()) found.push_back(std::move(path));
+    done(std::move(found));
+  };
+  for (int i = 0; i < count; ++i) {
+    Json params = {{"expression", files + "?.[" + std::to_string(i) + "]"}, {"contextId", contextId}, {"objectGroup", kDropObjects}};
+    connection_->send("Runtime.evaluate", std::move(params), sessionId, [this, sessionId, paths, i, finishOne](const DevToolsReply& reply) {
+      std::string objectId = reply.ok ? reply.result.value("result", Json::object()).value("objectId", "") : "";
+      if (objectId.empty()) return finishOne();
+      connection_->send("DOM.getFileInfo", {{"objectId", objectId}}, sessionId, [paths, i, finishOne](const DevToolsReply& info) {
+        if (info.ok) (*paths)[i] = info.result.value("path", "");
+        finishOne();
+      });
+    });
+  }
+}
+
+std::shared_ptr<ChromiumWindow::QueuedDrag> ChromiumWindow::queueDrag(FileDrag drag, bool ready) {
+  auto queued = std::make_shared<QueuedDrag>(QueuedDrag{std::move(drag), ready});
+  dragQueue_.push_back(queued);
+  if (ready) flushDrags();
+  return queued;
+}
+
+void ChromiumWindow::flushDrags() {
+  while (!dragQueue_.empty() && dragQueue_.front()->ready) {
+    FileDrag drag = std::move(dragQueue_.front()->drag);
+    dragQueue_.pop_front();
+    if (!finished_ && events_.fileDrag) events_.fileDrag(drag);
+  }
+}
+
+void ChromiumWindow::onViewReport(const Json& report) {
+  ViewMetrics now;
+  const Json inner = report.value("inner", Json::array()), outer = report.value("outer", Json::array());
+  now.innerWidth = numberAt(inner, 0), now.innerHeight = numberAt(inner, 1);
+  now.outerWidth = numberAt(outer, 0), now.outerHeight = numberAt(outer, 1);
+  now.scale = report.value("dpr", 0.0);
+  now.dark = report.value("dark", false);
+  // A document that is only starting may not know its size yet.
+  if (!(now.innerWidth > 0 && now.innerHeight > 0 && now.scale > 0)) return;
+  std::optional<ViewMetrics> before = view_;
+  view_ = now;
+  // The first word is where things stand, not a change.
+  if (!before || !events_.windowChanged || finished_) return;
+  auto physical = [](const ViewMetrics& m) {
+    return std::pair{static_cast<int>(std::lround(m.innerWidth * m.scale)), static_cast<int>(std::lround(m.innerHeight * m.scale))};
+  };
+  auto [width, height] = physical(now);
+  if (now.scale != before->scale)
+    events_.windowChanged(
+        WindowChange{.kind = WindowChange::Kind::ScaleChanged, .width = width, .height = height, .scaleFactor = now.scale});
+  if (std::pair{width, height} != physical(*before))
+    events_.windowChanged(WindowChange{.kind = WindowChange::Kind::Resized, .width = width, .height = height});
+  if (now.dark != before->dark) events_.windowChanged(WindowChange{.kind = WindowChange::Kind::ThemeChanged, .dark = now.dark});
+}
+
+void ChromiumWindow::onWindowChange(const WindowChange& change) {
+  if (change.kind == WindowChange::Kind::Destroyed) return reportDestroyed();
+  if (!finished_ && events_.windowChanged) events_.windowChanged(change);
+}
+
+void ChromiumWindow::reportDestroyed() {
+  if (destroyedReported_ || finished_) return;
+  destroyedReported_ = true;
+  if (events_.windowChanged) events_.windowChanged(WindowChange{.kind = WindowChange::Kind::Destroyed});
 }
 
 std::string ChromiumWindow::defaultContext(const std::string& sessionId, const std::string& frameId) const {
@@ -362,6 +551,66 @@ std::vector<FrameInfo> ChromiumWindow::frames() const {
   std::vector<FrameInfo> result;
   for (const auto& [id, frame] : frames_) result.push_back(FrameInfo{id, frame.parentId, frame.url});
   return result;
+}
+
+void ChromiumWindow::status(std::function<void(Result<WindowStatus>)> done) {
+  connection_->send("Browser.getWindowForTarget", {{"targetId", pageTargetId_}}, {}, [this, done](const DevToolsReply& reply) {
+    if (!reply.ok) return done(Error{"the window cannot be found: " + reply.error});
+    const Json bounds = reply.result.value("bounds", Json::object());
+    const char* measure =
+        "[screenX, screenY, innerWidth, innerHeight, devicePixelRatio, document.hasFocus(),"
+        " matchMedia('(prefers-color-scheme: dark)').matches, screen.availLeft || 0, screen.availTop || 0,"
+        " screen.width, screen.height]";
+    evaluate(measure, {}, [this, bounds, done](Result<std::string> measured) {
+      Json m = measured ? Json::parse(*measured, nullptr, false) : Json();
+      if (!m.is_array() || m.size() != 11) return done(Error{"the window cannot be measured"});
+      WindowStatus status;
+      status.outer = {bounds.value("left", 0), bounds.value("top", 0), bounds.value("width", 0), bounds.value("height", 0)};
+      // The page fills the window; its area sits at the bottom right of whatever frame the engine draws.
+      int innerW = m[2].get<int>(), innerH = m[3].get<int>();
+      status.inner = {status.outer.x + status.outer.width - innerW, status.outer.y + status.outer.height - innerH, innerW, innerH};
+      status.scaleFactor = m[4].get<double>();
+      status.focused = m[5].get<bool>();
+      status.dark = m[6].get<bool>();
+      status.screen = {m[7].get<int>(), m[8].get<int>(), m[9].get<int>(), m[10].get<int>()};
+      std::string state = bounds.value("windowState", "normal");
+      status.maximized = state == "maximized";
+      status.minimized = state == "minimized";
+      status.fullscreen = state == "fullscreen";
+      status.visible = !x11_ || x11_->mapped();
+      done(status);
+    });
+  });
+}
+
+void ChromiumWindow::perform(WindowAction action, std::function<void(Result<Unit>)> done) {
+  auto withState = [this, done](const char* state) {
+    connection_->send("Browser.getWindowForTarget", {{"targetId", pageTargetId_}}, {}, [this, done, state](const DevToolsReply& reply) {
+      if (!reply.ok) return done(Error{"the window cannot be found: " + reply.error});
+      connection_->send("Browser.setWindowBounds",
+                        {{"windowId", reply.result.value("windowId", 0)}, {"bounds", {{"windowState", state}}}}, {},
+                        [done](const DevToolsReply& set) { set.ok ? done(Unit{}) : done(Error{set.error}); });
+    });
+  };
+  switch (action) {
+    case WindowAction::Minimize: return withState("minimized");
+    case WindowAction::Maximize: return withState("maximized");
+    case WindowAction::Unmaximize: return withState("normal");
+    case WindowAction::Focus:
+      if (x11_) x11_->raise();
+      return connection_->send("Page.bringToFront", {}, pageSession_,
+                               [done](const DevToolsReply& r) { r.ok ? done(Unit{}) : done(Error{r.error}); });
+    case WindowAction::Show:
+    case WindowAction::Hide:
+      if (!x11_) return done(Error{"this window cannot be shown or hidden"});
+      x11_->setMapped(action == WindowAction::Show);
+      return done(Unit{});
+  }
+}
+
+void ChromiumWindow::setTitle(const std::string& title) {
+  window_title_ = title;
+  if (x11_) x11_->setTitle(title);
 }
 
 void ChromiumWindow::setOffline(bool offline) {

@@ -1,7 +1,9 @@
 #pragma once
 // A window of the host: one engine process showing one app window, driven over the DevTools pipe.
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,6 +30,9 @@ class ChromiumWindow final : public WebViewWindow {
   void navigate(const std::string& url) override;
   std::vector<FrameInfo> frames() const override;
   void close() override;
+  void status(std::function<void(Result<WindowStatus>)> done) override;
+  void perform(WindowAction action, std::function<void(Result<Unit>)> done) override;
+  void setTitle(const std::string& title) override;
 
   // For tests: the engine's own network emulation, on every frame's session.
   void setOffline(bool offline);
@@ -66,11 +71,29 @@ class ChromiumWindow final : public WebViewWindow {
   void failUnlessEngineEnds(const std::string& reason);
   std::string defaultContext(const std::string& sessionId, const std::string& frameId) const;
 
+  // Reports of the host's own world: file drags in any frame, the web view's size, scale and theme from the top.
+  void onHostWorldReport(const Json& params, const std::string& sessionId);
+  void onFrameDrag(const Json& report, const std::string& sessionId, int contextId, bool top);
+  void onViewReport(const Json& report);
+  void onWindowChange(const WindowChange& change);
+  void reportDestroyed();
+  std::pair<int, int> dragPosition(const Json& report, bool top) const;
+  void readDroppedPaths(const std::string& sessionId, int contextId, long long dropId, int count,
+                        std::function<void(std::vector<std::string>)> done);
+  // Drags go out in the order they happened, though their paths come in later.
+  struct QueuedDrag {
+    FileDrag drag;
+    bool ready = false;
+  };
+  std::shared_ptr<QueuedDrag> queueDrag(FileDrag drag, bool ready);
+  void flushDrags();
+
   EventLoop& loop_;
   EngineOptions options_;
   WindowSpec window_;
   WebViewSpec webView_;
   WindowEvents events_;
+  std::string window_title_;
   std::unique_ptr<EngineProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
   std::unique_ptr<X11WindowGuard> x11_;
@@ -80,6 +103,18 @@ class ChromiumWindow final : public WebViewWindow {
   std::map<std::string, Frame> frames_;
   // (session, execution context id) -> frame id, main worlds only.
   std::map<std::pair<std::string, int>, std::string> contexts_;
+  // (session, execution context id) -> frame id, the host's own world only.
+  std::map<std::pair<std::string, int>, std::string> hostContexts_;
+  std::deque<std::shared_ptr<QueuedDrag>> dragQueue_;
+  bool dragInside_ = false;
+  unsigned dragGeneration_ = 0;  // a leave waits a moment; anything newer cancels it
+  // What the top document last said of the web view, in its CSS pixels.
+  struct ViewMetrics {
+    double innerWidth = 0, innerHeight = 0, outerWidth = 0, outerHeight = 0, scale = 1;
+    bool dark = false;
+  };
+  std::optional<ViewMetrics> view_;
+  bool destroyedReported_ = false;
   bool offline_ = false;
   bool navigated_ = false;  // the placeholder has made way for the start page
   bool finished_ = false;  // closed, failed or ended by the user: no more events

@@ -96,8 +96,15 @@ bool X11WindowGuard::find() {
   }
   if (!best) return false;
   window_ = best;
-  XSelectInput(d, window_, StructureNotifyMask | PropertyChangeMask);
+  XSelectInput(d, window_, StructureNotifyMask | PropertyChangeMask | FocusChangeMask);
   enforce();
+  noticePosition();
+  Window focus;
+  int revert;
+  XGetInputFocus(d, &focus, &revert);
+  focused_ = focus == window_;
+  placed_ = true;
+  drainLater();
   return true;
 }
 
@@ -140,7 +147,12 @@ void X11WindowGuard::processEvents() {
   while (XPending(d)) {
     XEvent event;
     XNextEvent(d, &event);
+    if (requestor_ && event.type == SelectionNotify && event.xselection.requestor == requestor_) {
+      onDraggedFiles(&event);
+      continue;
+    }
     if (event.xany.window != window_) continue;
+    observe(&event);
     if (event.type == DestroyNotify) {
       window_ = 0;
       return;
@@ -156,9 +168,147 @@ void X11WindowGuard::setMinimumSize(int width, int height) {
   if (window_) enforce();
 }
 
+void X11WindowGuard::setTitle(const std::string& title) {
+  title_ = title;
+  if (window_) enforce();
+}
+
+void X11WindowGuard::setMapped(bool mapped) {
+  if (!window_) return;
+  ::Display* d = display(display_);
+  mapped ? XMapRaised(d, window_) : XUnmapWindow(d, window_);
+  XFlush(d);
+}
+
+bool X11WindowGuard::mapped() const {
+  XWindowAttributes attributes;
+  return window_ && XGetWindowAttributes(display(display_), window_, &attributes) && attributes.map_state == IsViewable;
+}
+
+void X11WindowGuard::raise() {
+  if (!window_) return;
+  ::Display* d = display(display_);
+  XRaiseWindow(d, window_);
+  XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+  XFlush(d);
+}
+
+void X11WindowGuard::watch(std::function<void(const WindowChange&)> changed) { changed_ = std::move(changed); }
+
+void X11WindowGuard::observe(const void* raw) {
+  const XEvent& event = *static_cast<const XEvent*>(raw);
+  if (event.type == ConfigureNotify) return noticePosition();
+  if (event.type == FocusIn || event.type == FocusOut) {
+    const XFocusChangeEvent& focus = event.xfocus;
+    // A grab (a drag, a menu) borrows the keyboard only for its while; focus moving among the window's own
+    // parts leaves it with the window.
+    if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab || focus.detail == NotifyInferior) return;
+    return noticeFocus(event.type == FocusIn);
+  }
+  if (event.type == DestroyNotify && changed_) changed_(WindowChange{.kind = WindowChange::Kind::Destroyed});
+}
+
+void X11WindowGuard::noticePosition() {
+  ::Display* d = display(display_);
+  int x = 0, y = 0;
+  Window child;
+  // Under a window manager the window sits in a frame of its own, so its coordinates are the parent's.
+  if (!XTranslateCoordinates(d, window_, DefaultRootWindow(d), 0, 0, &x, &y, &child)) return;
+  bool moved = placed_ && (x != x_ || y != y_);
+  x_ = x, y_ = y;
+  if (moved && changed_) changed_(WindowChange{.kind = WindowChange::Kind::Moved, .x = x, .y = y});
+}
+
+void X11WindowGuard::noticeFocus(bool focused) {
+  if (focused == focused_) return;
+  focused_ = focused;
+  if (changed_) changed_(WindowChange{.kind = focused ? WindowChange::Kind::Focused : WindowChange::Kind::Blurred});
+}
+
+void X11WindowGuard::readDraggedFiles(std::function<void(std::vector<std::string>)> done) {
+  fileReaders_.push_back(std::move(done));
+  // One answer serves every caller that asked while it was on its way.
+  if (fileReaders_.size() > 1) return;
+  ::Display* d = display(display_);
+  Atom selection = XInternAtom(d, "XdndSelection", False);
+  if (XGetSelectionOwner(d, selection) == None) return finishFileRead({});
+  if (!requestor_) requestor_ = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
+  XConvertSelection(d, selection, XInternAtom(d, "text/uri-list", False), XInternAtom(d, "PALUMENO_DRAGGED_FILES", False),
+                    requestor_, CurrentTime);
+  XFlush(d);
+  fileReadTimer_ = g_timeout_add(1000, reinterpret_cast<GSourceFunc>(&X11WindowGuard::onFileReadTimeout), this);
+  drainLater();
+}
+
+void X11WindowGuard::onDraggedFiles(const void* raw) {
+  const XSelectionEvent& event = static_cast<const XEvent*>(raw)->xselection;
+  if (fileReaders_.empty()) return;
+  std::vector<std::string> paths;
+  if (event.property != None) {
+    ::Display* d = display(display_);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    // A list too long for one property would come in pieces (INCR); no drag of files comes near that.
+    if (XGetWindowProperty(d, requestor_, event.property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 8 && type != XInternAtom(d, "INCR", False)) {
+      std::string list(reinterpret_cast<char*>(data), count);
+      std::size_t start = 0;
+      while (start < list.size()) {
+        std::size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        std::string line = list.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        // Only file: addresses name files; anything else the source offers is not one.
+        if (gchar* path = g_filename_from_uri(line.c_str(), nullptr, nullptr)) {
+          paths.emplace_back(path);
+          g_free(path);
+        }
+      }
+    }
+    if (data) XFree(data);
+  }
+  finishFileRead(std::move(paths));
+}
+
+int X11WindowGuard::onFileReadTimeout(void* self) {
+  auto* guard = static_cast<X11WindowGuard*>(self);
+  guard->fileReadTimer_ = 0;
+  guard->finishFileRead({});
+  return G_SOURCE_REMOVE;
+}
+
+void X11WindowGuard::finishFileRead(std::vector<std::string> paths) {
+  if (fileReadTimer_) g_source_remove(fileReadTimer_);
+  fileReadTimer_ = 0;
+  auto readers = std::move(fileReaders_);
+  fileReaders_.clear();
+  for (auto& reader : readers) reader(paths);
+}
+
+// A round trip may leave events in Xlib's queue, where the connection's file descriptor no longer tells of them.
+void X11WindowGuard::drainLater() {
+  if (idle_ || !XEventsQueued(display(display_), QueuedAlready)) return;
+  idle_ = g_idle_add(reinterpret_cast<GSourceFunc>(&X11WindowGuard::onIdle), this);
+}
+
+int X11WindowGuard::onIdle(void* self) {
+  auto* guard = static_cast<X11WindowGuard*>(self);
+  guard->idle_ = 0;
+  guard->processEvents();
+  return G_SOURCE_REMOVE;
+}
+
 X11WindowGuard::~X11WindowGuard() {
   if (retry_) g_source_remove(retry_);
   if (watch_) g_source_remove(watch_);
+  if (fileReadTimer_) g_source_remove(fileReadTimer_);
+  if (idle_) g_source_remove(idle_);
+  if (requestor_) XDestroyWindow(display(display_), requestor_);
   if (display_) XCloseDisplay(display(display_));
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // What the DevTools protocol cannot say about the engine's window, said over X11:
 // the fixed caption and the smallest inner size.
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
+
+#include "platform/web_view_window.hpp"
 
 
 namespace palumeno::platform::linuxos {
@@ -18,8 +22,18 @@ class X11WindowGuard {
   X11WindowGuard& operator=(const X11WindowGuard&) = delete;
 
   unsigned long windowId() const { return window_; }
+  void setTitle(const std::string& title);
+  void setMapped(bool mapped);
+  bool mapped() const;
+  void raise();
   // The smallest outer size, the engine's own frame included.
   void setMinimumSize(int width, int height);
+  // Moves, focus, blur and the window's end, as X11 tells them; sizes come from the engine, which knows its
+  // inner area.
+  void watch(std::function<void(const WindowChange&)> changed);
+  // The full paths of the files that the drag now in progress carries, as its source lists them (its
+  // text/uri-list); none when no drag is on or the source does not answer within a second.
+  void readDraggedFiles(std::function<void(std::vector<std::string>)> done);
 
  private:
   X11WindowGuard() = default;
@@ -28,6 +42,14 @@ class X11WindowGuard {
   void enforce();
   void processEvents();
   static int onReadable(int fd, unsigned condition, void* self);
+  void observe(const void* event);
+  void noticePosition();
+  void noticeFocus(bool focused);
+  void onDraggedFiles(const void* selectionEvent);
+  void finishFileRead(std::vector<std::string> paths);
+  static int onFileReadTimeout(void* self);
+  static int onIdle(void* self);
+  void drainLater();
 
   void* display_ = nullptr;
   unsigned long window_ = 0;
@@ -37,6 +59,15 @@ class X11WindowGuard {
   unsigned watch_ = 0;
   unsigned retry_ = 0;
   int attempts_ = 0;
+
+  std::function<void(const WindowChange&)> changed_;
+  bool placed_ = false;  // x_, y_ and focused_ hold what was last seen
+  int x_ = 0, y_ = 0;
+  bool focused_ = false;
+  unsigned long requestor_ = 0;  // a window of our own that receives the dragged file list
+  std::vector<std::function<void(std::vector<std::string>)>> fileReaders_;
+  unsigned fileReadTimer_ = 0;
+  unsigned idle_ = 0;
 };
 
 }  // namespace palumeno::platform::linuxos

@@ -5,7 +5,10 @@
 #include "assets/app_scheme.hpp"
 #include "assets/asset_table.hpp"
 #include "embedded/zoom_guard_script.hpp"
+#include "bridge/core/core_commands.hpp"
+#include "bridge/page_scripts.hpp"
 #include "src/lib/invoke_key.hpp"
+#include "support/url.hpp"
 
 namespace palumeno {
 
@@ -14,18 +17,49 @@ std::string windowStartUrl(const WindowSpec& window) {
   return window.url == "index.html" ? root : root + std::string(window.url);
 }
 
-HostApp::HostApp(const HostConfig& config, PlatformServices platform) : config_(config), platform_(platform) {}
+HostApp::HostApp(const HostConfig& config, PlatformServices platform, const PermissionTable& permissions)
+    : config_(config), platform_(platform), permissions_(permissions) {}
 
 HostApp::~HostApp() = default;
+
+void HostApp::addPlugin(Plugin plugin) { extraPlugins_.push_back(std::move(plugin)); }
+
+void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir) {
+  auto lookup = [this] { return window_.get(); };
+  pageLink_ = std::make_unique<WindowPageLink>(platform_.loop, lookup);
+  windowControl_ = std::make_unique<WindowControlLink>(platform_.loop, lookup, [this] { stop(0); }, std::string(window.title));
+  bridge::BridgeSettings settings{invokeKey_, *parseUrl(windowStartUrl(window)), {"app", "ipc"}, &permissions_,
+                                  std::string(window.label), std::string(window.label)};
+  bridge_ = std::make_unique<bridge::Bridge>(std::move(settings), *pageLink_);
+  std::string home = platform_.system.environment("HOME").value_or("/");
+  std::string temp = platform_.system.environment("TMPDIR").value_or("/tmp");
+  bridge::CoreContext core{config_,
+                           *windowControl_,
+                           {{"home", home},
+                            {"temp", temp},
+                            {"localData", platform_.system.localDataDir().string()},
+                            {"appLocalData", profileDir.string()},
+                            {"appData", profileDir.string()}}};
+  bridge::addCoreCommands(*bridge_, core);
+  for (const auto& plugin : plugins_.plugins()) bridge_->addPlugin(plugin.name, plugin.commands);
+  for (const auto& plugin : extraPlugins_) bridge_->addPlugin(plugin.name, plugin.commands);
+}
 
 platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
   platform::WebViewSpec spec;
   spec.profileDir = window.dataDirectory ? std::filesystem::path(*window.dataDirectory)
                                          : platform_.system.localDataDir() / std::string(config_.appIdentifier);
   spec.engineSwitches.emplace_back(window.additionalBrowserArgs.value_or(kStandardEngineSwitches));
-  spec.schemes.push_back({"app", [](HttpRequest request, platform::Responder respond) {
+  spec.schemes.push_back({"app", [](HttpRequest request, const std::string&, platform::Responder respond) {
                             respond(handleAppRequest(builtInAssets(), request));
                           }});
+  spec.schemes.push_back({"ipc", [this](HttpRequest request, const std::string& frameId, platform::Responder respond) {
+                            bridge_->onProtocolRequest(request, frameId, std::move(respond));
+                          }});
+  bridge::PageScriptSettings scripts{invokeKey_, std::string(window.label), std::string(window.label), {}};
+  for (const auto& plugin : plugins_.plugins())
+    if (plugin.pageScript) scripts.pluginScripts.push_back(*plugin.pageScript);
+  spec.documentScripts = bridge::pageScripts(scripts);
   if (!window.zoomHotkeysEnabled) {
     spec.isolatedScripts.emplace_back(embedded::zoom_guard_script);
     spec.engineSwitches.emplace_back("--disable-pinch");
@@ -44,6 +78,8 @@ int HostApp::run() {
   plugins_ = servicePlugins();
   platform_.loop.post([this] { createMainWindow(); });
   int status = platform_.loop.run();
+  // The workers go first: they may still be answering through the window.
+  bridge_.reset();
   window_.reset();
   profileLock_.reset();
   return status;
@@ -67,7 +103,11 @@ void HostApp::createMainWindow() {
     return;
   }
 
+  buildBridge(*main, spec.profileDir);
   platform::WindowEvents events;
+  events.message = [this](const platform::PageMessage& message) {
+    bridge_->onPageMessage(message.text, message.sourceUrl, message.frameId);
+  };
   events.loaded = [this](const std::string& url) {
     running_ = true;
     if (onPageLoaded) onPageLoaded(url);
@@ -75,6 +115,36 @@ void HostApp::createMainWindow() {
   events.closed = [this] { stop(0); };
   events.failed = [this](const std::string& reason) {
     stop(1, (running_ ? "the web view ended: " : "Failed to setup app: ") + reason);
+  };
+  // File drags never reach the pages' own handlers; pages that want them listen for these events.
+  events.fileDrag = [this](const platform::FileDrag& drag) {
+    using Kind = platform::FileDrag::Kind;
+    const Kind kind = drag.kind;
+    const char* name = kind == Kind::Enter  ? "host://drag-enter"
+                       : kind == Kind::Over ? "host://drag-over"
+                       : kind == Kind::Drop ? "host://drag-drop"
+                                            : "host://drag-leave";
+    bridge::Json payload;
+    if (kind == Kind::Enter || kind == Kind::Drop) payload["paths"] = drag.paths;
+    if (kind != Kind::Leave) payload["position"] = {{"x", drag.x}, {"y", drag.y}};
+    bridge_->events().emit(name, payload);
+  };
+  events.windowChanged = [this](const platform::WindowChange& change) {
+    using Kind = platform::WindowChange::Kind;
+    switch (change.kind) {
+      case Kind::Resized:
+        return bridge_->events().emit("host://resize", {{"width", change.width}, {"height", change.height}});
+      case Kind::Moved: return bridge_->events().emit("host://move", {{"x", change.x}, {"y", change.y}});
+      case Kind::Focused: return bridge_->events().emit("host://focus", nullptr);
+      case Kind::Blurred: return bridge_->events().emit("host://blur", nullptr);
+      case Kind::CloseRequested: return bridge_->events().emit("host://close-requested", nullptr);
+      case Kind::Destroyed: return bridge_->events().emit("host://destroyed", nullptr);
+      case Kind::ScaleChanged:
+        return bridge_->events().emit("host://scale-change",
+                                      {{"scaleFactor", change.scaleFactor},
+                                       {"size", {{"width", change.width}, {"height", change.height}}}});
+      case Kind::ThemeChanged: return bridge_->events().emit("host://theme-changed", change.dark ? "dark" : "light");
+    }
   };
   auto window = platform_.windows.createWindow(*main, std::move(spec), std::move(events));
   if (!window) return stop(1, "Failed to setup app: " + window.error());

@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "bridge/bridge.hpp"
 #include "config/host_config.hpp"
+#include "config/permission_table.hpp"
+#include "src/lib/window_links.hpp"
 #include "src/lib/platform_services.hpp"
 #include "src/lib/plugin_registry.hpp"
 
@@ -13,11 +16,14 @@ namespace palumeno {
 
 class HostApp {
  public:
-  HostApp(const HostConfig& config, PlatformServices platform);
+  HostApp(const HostConfig& config, PlatformServices platform, const PermissionTable& permissions = permissionTable());
   ~HostApp();
 
   // Runs the program to its end and returns its exit status; fatal paths write one line to stderr.
   int run();
+
+  // A plugin beyond the service plugins, registered after them (tests use it); before run() only.
+  void addPlugin(Plugin plugin);
 
   // Observers for tests and benchmarks.
   std::function<void(const std::string& url)> onPageLoaded;
@@ -28,11 +34,17 @@ class HostApp {
   void createMainWindow();
   void stop(int status, const std::string& message = {});
   platform::WebViewSpec webViewSpec(const WindowSpec& window) const;
+  void buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir);
 
   const HostConfig& config_;
   PlatformServices platform_;
+  const PermissionTable& permissions_;
   std::string invokeKey_;
   PluginRegistry plugins_;
+  std::vector<Plugin> extraPlugins_;
+  std::unique_ptr<WindowPageLink> pageLink_;
+  std::unique_ptr<WindowControlLink> windowControl_;
+  std::unique_ptr<bridge::Bridge> bridge_;
   std::unique_ptr<platform::System::FolderLock> profileLock_;
   std::unique_ptr<platform::WebViewWindow> window_;
   bool running_ = false;

@@ -13,10 +13,10 @@ const Plugin* PluginRegistry::find(std::string_view name) const {
 
 PluginRegistry servicePlugins() {
   PluginRegistry registry;
-  registry.add({"shell", std::nullopt, std::nullopt});
-  registry.add({"dialog", std::nullopt, std::nullopt});
-  registry.add({"process", std::nullopt, std::nullopt});
-  registry.add({"updater", std::nullopt, "updater"});
+  registry.add({"shell", std::nullopt, std::nullopt, {}});
+  registry.add({"dialog", std::nullopt, std::nullopt, {}});
+  registry.add({"process", std::nullopt, std::nullopt, {}});
+  registry.add({"updater", std::nullopt, "updater", {}});
   return registry;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/commands.hpp"
+
 namespace palumeno {
 
 struct Plugin {
@@ -14,6 +16,7 @@ struct Plugin {
   std::optional<std::string> pageScript;
   // The key of this plugin's section in the plugin settings.
   std::optional<std::string> settingsSection;
+  bridge::CommandSet commands;
 };
 
 class PluginRegistry {

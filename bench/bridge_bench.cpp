@@ -1,0 +1,136 @@
+// Round trips of bridge calls from the shell page, headless: 1,000 sequential `invoke` calls on each
+// transport, against plain fetches of a loopback HTTP echo server by the same page in the same run;
+// then calls per second with 64 in flight.
+// Usage: bridge_bench
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "config/host_config.hpp"
+#include "platform/linux/chromium_window_system.hpp"
+#include "platform/linux/glib_event_loop.hpp"
+#include "platform/linux/gtk_dialogs.hpp"
+#include "platform/linux/linux_system.hpp"
+#include "src/lib/host_app.hpp"
+
+using namespace palumeno;
+using namespace palumeno::platform::linuxos;
+
+namespace {
+
+// The least an HTTP server can be: keep-alive, every request answered "ok" with CORS open.
+class EchoServer {
+ public:
+  EchoServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 128);
+    std::thread([this] {
+      for (int client; (client = accept(listener_, nullptr, nullptr)) >= 0;) std::thread([client] { serve(client); }).detach();
+    }).detach();
+  }
+  int port() const { return port_; }
+
+ private:
+  static void serve(int client) {
+    std::string buffer;
+    char chunk[4096];
+    for (ssize_t n; (n = read(client, chunk, sizeof chunk)) > 0;) {
+      bool broken = false;
+      buffer.append(chunk, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = buffer.find("\r\n\r\n")) != std::string::npos;) {
+        buffer.erase(0, end + 4);
+        static const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n"
+            "Access-Control-Allow-Headers: *\r\nContent-Length: 7\r\n\r\n\"1.0.0\"";
+        if (write(client, answer.data(), answer.size()) < 0) broken = true;
+      }
+      if (broken) break;
+    }
+    close(client);
+  }
+  int listener_ = -1;
+  int port_ = 0;
+};
+
+const char* kMeasure = R"(
+  const stats = (xs) => { xs.sort((a, b) => a - b); return {median: xs[xs.length >> 1], p99: xs[Math.floor(xs.length * 0.99)]}; };
+  const sequential = async (call, n = 1000) => { const t = []; for (let i = 0; i < n; ++i) { const s = performance.now(); await call(); t.push(performance.now() - s); } return stats(t); };
+  const parallel = async (call, total = 2000, width = 64) => {
+    let next = 0; const s = performance.now();
+    await Promise.all(Array.from({length: width}, async () => { while (next++ < total) await call(); }));
+    return total / ((performance.now() - s) / 1000);
+  };
+  const invoke = window.__BRIDGE__.core.invoke;
+  const viaMessages = () => new Promise((resolve, reject) => {
+    const I = window.__BRIDGE_INTERNALS__;
+    const ok = I.transformCallback(resolve, true), err = I.transformCallback(reject, true);
+    window.ipc.postMessage(JSON.stringify({cmd: 'plugin:app|version', callback: ok, error: err, payload: {}, options: {}, __BRIDGE_INVOKE_KEY__: KEY}));
+  });
+  const protocol = () => invoke('plugin:app|version');
+  const echo = () => fetch(ECHO, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}).then((r) => r.json());
+  await sequential(protocol, 50); await sequential(viaMessages, 50); await sequential(echo, 50);
+  return {
+    protocol: await sequential(protocol), messages: await sequential(viaMessages), echo: await sequential(echo),
+    protocolPerSecond: await parallel(protocol), messagesPerSecond: await parallel(viaMessages),
+    echoPerSecond: await parallel(echo),
+  };
+)";
+
+}  // namespace
+
+int main() {
+  EchoServer echo;
+  std::string data = (std::filesystem::temp_directory_path() / "palumeno-bridge-bench-XXXXXX").string();
+  setenv("XDG_DATA_HOME", mkdtemp(data.data()), 1);
+  GlibEventLoop loop;
+  LinuxSystem system;
+  GtkDialogs dialogs(system);
+  EngineOptions options;
+  options.headless = true;
+  options.hostResolverRules.push_back("MAP " + std::string(hostConfig().serviceHost) + " 127.0.0.1:9");
+  // The echo server plays a public site, as the framed service would be.
+  options.extraSwitches.push_back("--ip-address-space-overrides=127.0.0.1:" + std::to_string(echo.port()) + "=public");
+  ChromiumWindowSystem windows(loop, options);
+  HostApp app(hostConfig(), {loop, windows, dialogs, system});
+  app.onPageLoaded = [&](const std::string&) {
+    std::string script = std::string("(async () => { const KEY = ") + nlohmann::json(app.invokeKey()).dump() +
+                         "; const ECHO = 'http://127.0.0.1:" + std::to_string(echo.port()) + "/echo';" + kMeasure + "})()";
+    app.window()->evaluate(script, {}, [&](Result<std::string> result) {
+      if (!result) {
+        std::cerr << "measurement failed: " << result.error() << std::endl;
+        return loop.quit(1);
+      }
+      auto r = nlohmann::json::parse(*result);
+      auto line = [](const char* name, const nlohmann::json& s) {
+        std::printf("%-28s median %.3f ms, p99 %.3f ms\n", name, s["median"].get<double>(), s["p99"].get<double>());
+      };
+      line("invoke, custom protocol:", r["protocol"]);
+      line("invoke, message channel:", r["messages"]);
+      line("fetch, loopback echo:", r["echo"]);
+      std::printf("ratio to echo (median): protocol %.2f, messages %.2f\n",
+                  r["protocol"]["median"].get<double>() / r["echo"]["median"].get<double>(),
+                  r["messages"]["median"].get<double>() / r["echo"]["median"].get<double>());
+      std::printf("64 in flight: protocol %.0f calls/s, messages %.0f calls/s, echo %.0f fetches/s\n",
+                  r["protocolPerSecond"].get<double>(), r["messagesPerSecond"].get<double>(), r["echoPerSecond"].get<double>());
+      loop.quit(0);
+    });
+  };
+  return app.run();
+}

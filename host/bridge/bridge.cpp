@@ -1,0 +1,116 @@
+#include "bridge/bridge.hpp"
+
+#include <charconv>
+#include <iostream>
+
+#include "bridge/ipc_scheme.hpp"
+#include "bridge/permissions.hpp"
+#include "bridge/request_parsing.hpp"
+
+namespace palumeno::bridge {
+
+const Json& Call::args() const {
+  static const Json none = Json::object();
+  const auto* json = std::get_if<Json>(&request_->body);
+  return json ? *json : none;
+}
+
+Error Call::argumentError(const std::string& name, const std::string& reason) const {
+  return Error{"invalid args `" + name + "` for command `" + command_ + "`: " + reason};
+}
+
+void Call::reply(Answer answer) const { reply_(std::move(answer)); }
+
+Bridge::Bridge(BridgeSettings settings, PageLink& page)
+    : settings_(std::move(settings)), page_(page), events_(page) {}
+
+Bridge::~Bridge() = default;
+
+void Bridge::addPlugin(const std::string& name, CommandSet commands) {
+  std::lock_guard lock(pluginsMutex_);
+  plugins_[name] = std::make_shared<const CommandSet>(std::move(commands));
+}
+
+std::unique_ptr<Channel> Bridge::channel(const Call& call, std::uint32_t id) {
+  return std::make_unique<Channel>(id, call.site().frameId, page_, payloads_);
+}
+
+void Bridge::onProtocolRequest(const HttpRequest& request, const std::string& frameId,
+                               std::function<void(HttpResponse)> respond) {
+  if (auto immediate = immediateIpcResponse(request)) return respond(*immediate);
+  auto parsed = parseProtocolRequest(request);
+  if (!parsed) return respond(parseFailureResponse(parsed.error()));
+  dispatch(std::move(*parsed), frameId, [respond](Answer answer) { respond(answerResponse(answer)); });
+}
+
+void Bridge::onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId) {
+  auto parsed = parsePostedMessage(text, sourceUrl);
+  if (!parsed) return page_.runScript(frameId, "console.error(" + Json(parsed.error()).dump() + ")");
+  auto request = std::make_shared<const InvokeRequest>(std::move(*parsed));
+  dispatch(*request, frameId, [this, request, frameId](Answer answer) { answerOverMessages(*request, frameId, answer); });
+}
+
+void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::function<void(Answer)> reply) {
+  // A page that does not know the run's key is not one of ours: no answer at all, and no hint.
+  if (request.invokeKey != settings_.invokeKey) {
+    std::cerr << "a bridge call with a wrong invoke key was refused" << std::endl;
+    return;
+  }
+  CallOrigin origin = classifyOrigin(request.url, settings_.appUrl, settings_.privateSchemes);
+  if (mustCheck(request.cmd, !origin.local, settings_.permissions->appManifestExists) &&
+      !resolve(*settings_.permissions, request.cmd, settings_.windowLabel, settings_.webviewLabel, origin))
+    return reply(Answer::error(refusalText(request.cmd)));
+
+  if (request.cmd == kChannelFetchCommand) return reply(fetchPayload(request));
+
+  std::string_view cmd = request.cmd;
+  if (!cmd.starts_with("plugin:")) return reply(Answer::error("Command " + request.cmd + " not found"));
+  std::string_view rest = cmd.substr(7);
+  std::string_view pluginName = rest.substr(0, rest.find('|'));
+  std::string_view commandName;
+  if (auto bar = rest.find('|'); bar != std::string_view::npos) {
+    commandName = rest.substr(bar + 1);
+    commandName = commandName.substr(0, commandName.find('|'));
+  }
+  std::shared_ptr<const CommandSet> plugin;
+  {
+    std::lock_guard lock(pluginsMutex_);
+    if (auto it = plugins_.find(pluginName); it != plugins_.end()) plugin = it->second;
+  }
+  if (!plugin) return reply(Answer::error("plugin " + std::string(pluginName) + " not found"));
+  auto command = plugin->find(commandName);
+  if (command == plugin->end()) return reply(Answer::error("Command " + std::string(commandName) + " not found"));
+
+  auto shared = std::make_shared<const InvokeRequest>(std::move(request));
+  CallSite site{settings_.windowLabel, settings_.webviewLabel, frameId};
+  workers_.submit([this, shared, handler = command->second, name = std::string(commandName), site, reply]() mutable {
+    auto once = std::make_shared<std::once_flag>();
+    Call call(shared, name, site, *this, [once, reply](Answer answer) {
+      std::call_once(*once, [&] { reply(std::move(answer)); });
+    });
+    handler(call);
+  });
+}
+
+Answer Bridge::fetchPayload(const InvokeRequest& request) {
+  auto header = findHeader(request.headers, "Bridge-Channel-Id");
+  std::uint32_t id = 0;
+  if (!header || std::from_chars(header->data(), header->data() + header->size(), id).ec != std::errc() ||
+      std::from_chars(header->data(), header->data() + header->size(), id).ptr != header->data() + header->size())
+    return Answer::error("missing channel id header");
+  auto payload = payloads_.take(id);
+  if (!payload) return Answer::error("data not found");
+  return *payload;
+}
+
+void Bridge::answerOverMessages(const InvokeRequest& request, const std::string& frameId, const Answer& answer) {
+  if (!answer.ok()) return page_.runScript(frameId, runCallbackScript(request.error, answer.payload));
+  bool structured = answer.kind == Answer::Kind::Raw ||
+                    (!answer.payload.empty() && (answer.payload.front() == '{' || answer.payload.front() == '['));
+  // Big or structured answers go through a one-shot channel, unless the page cannot fetch them.
+  if (structured && !request.customProtocolBlocked && request.cmd != kChannelFetchCommand)
+    return Channel(request.callback, frameId, page_, payloads_, true).send(answer);
+  page_.runScript(frameId, runCallbackScript(request.callback, scriptValue(answer, true)));
+}
+
+}  // namespace palumeno::bridge

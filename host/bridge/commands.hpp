@@ -1,0 +1,65 @@
+#pragma once
+// What a command gets and how it answers. Commands run on the worker pool.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bridge/invoke.hpp"
+#include "support/result.hpp"
+
+namespace palumeno::bridge {
+
+class Bridge;
+
+struct CallSite {
+  std::string windowLabel;
+  std::string webviewLabel;
+  std::string frameId;
+};
+
+class Call {
+ public:
+  Call(std::shared_ptr<const InvokeRequest> request, std::string command, CallSite site, Bridge& bridge,
+       std::function<void(Answer)> reply)
+      : request_(std::move(request)), command_(std::move(command)), site_(std::move(site)), bridge_(bridge),
+        reply_(std::move(reply)) {}
+
+  const InvokeRequest& request() const { return *request_; }
+  // The command's own name, without the plugin part.
+  const std::string& command() const { return command_; }
+  const CallSite& site() const { return site_; }
+  Bridge& bridge() const { return bridge_; }
+  const Json& args() const;
+
+  // A required argument of type T, or the argument error the page gets back.
+  template <typename T>
+  Result<T> arg(const std::string& name) const {
+    const Json& all = args();
+    if (!all.is_object() || !all.contains(name) || all[name].is_null())
+      return argumentError(name, "command " + command_ + " missing required key " + name);
+    try {
+      return all[name].get<T>();
+    } catch (const Json::exception& e) {
+      return argumentError(name, e.what());
+    }
+  }
+  Error argumentError(const std::string& name, const std::string& reason) const;
+
+  // Answers the page; the first answer counts.
+  void reply(Answer answer) const;
+  void ok(const Json& value = nullptr) const { reply(Answer::json(value)); }
+  void fail(const std::string& text) const { reply(Answer::error(text)); }
+
+ private:
+  std::shared_ptr<const InvokeRequest> request_;
+  std::string command_;
+  CallSite site_;
+  Bridge& bridge_;
+  std::function<void(Answer)> reply_;
+};
+
+using Command = std::function<void(const Call&)>;
+using CommandSet = std::map<std::string, Command, std::less<>>;
+
+}  // namespace palumeno::bridge

@@ -1,0 +1,65 @@
+#include "bridge/core/core_commands.hpp"
+#include "bridge/event_name.hpp"
+
+namespace palumeno::bridge {
+namespace {
+
+// The event name argument, checked against the naming rule.
+Result<std::string> eventName(const Call& call) {
+  auto name = call.arg<std::string>("event");
+  if (!name) return name;
+  if (auto valid = checkEventName(*name); !valid) return Error{valid.error()};
+  return name;
+}
+
+}  // namespace
+
+CommandSet eventCommands() {
+  return {
+      {"listen",
+       [](const Call& call) {
+         auto event = eventName(call);
+         auto handler = call.arg<std::uint32_t>("handler");
+         if (!event) return call.fail(event.error());
+         if (!handler) return call.fail(handler.error());
+         Json target = call.args().value("target", Json{{"kind", "Any"}});
+         call.ok(call.bridge().events().listen(*event, target, *handler, call.site().frameId));
+       }},
+      {"unlisten",
+       [](const Call& call) {
+         auto event = eventName(call);
+         auto id = call.arg<std::uint32_t>("eventId");
+         if (!event) return call.fail(event.error());
+         if (!id) return call.fail(id.error());
+         call.bridge().events().unlisten(*event, *id);
+         call.ok();
+       }},
+      {"emit",
+       [](const Call& call) {
+         auto event = eventName(call);
+         if (!event) return call.fail(event.error());
+         call.bridge().events().emit(*event, call.args().value("payload", Json()));
+         call.ok();
+       }},
+      {"emit_to",
+       [](const Call& call) {
+         auto event = eventName(call);
+         if (!event) return call.fail(event.error());
+         auto target = call.arg<Json>("target");
+         if (!target) return call.fail(target.error());
+         call.bridge().events().emitTo(targetLabel(*target), *event, call.args().value("payload", Json()));
+         call.ok();
+       }},
+  };
+}
+
+CommandSet resourcesCommands() {
+  return {{"close", [](const Call& call) {
+             auto rid = call.arg<ResourceId>("rid");
+             if (!rid) return call.fail(rid.error());
+             auto closed = call.bridge().resources().close(*rid);
+             closed ? call.ok() : call.fail(closed.error());
+           }}};
+}
+
+}  // namespace palumeno::bridge

@@ -1,0 +1,59 @@
+#include "bridge/events.hpp"
+
+namespace palumeno::bridge {
+
+std::uint32_t EventRegistry::listen(const std::string& event, const Json& target, std::uint32_t handler,
+                                    const std::string& frameId) {
+  std::uint32_t id;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_++;
+    listeners_[id] = Listener{event, target, frameId};
+  }
+  Json name = event;
+  page_.runScript(frameId, "(() => { const registry = window['__internal_unstable_listeners_object_id__'] ||= {};"
+                           " (registry[" + name.dump() + "] ||= {})[" + std::to_string(id) + "] = {target: " +
+                               target.dump() + ", handlerId: " + std::to_string(handler) + "}; })()");
+  return id;
+}
+
+void EventRegistry::unlisten(const std::string&, std::uint32_t eventId) {
+  std::lock_guard lock(mutex_);
+  listeners_.erase(eventId);
+}
+
+std::size_t EventRegistry::count() const {
+  std::lock_guard lock(mutex_);
+  return listeners_.size();
+}
+
+template <typename Admits>
+void EventRegistry::deliver(const std::string& event, const Json& payload, Admits admits) {
+  std::map<std::string, Json> idsByFrame;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, listener] : listeners_)
+      if (listener.event == event && admits(listener.target)) idsByFrame[listener.frameId].push_back(id);
+  }
+  Json data = {{"event", event}, {"payload", payload}};
+  for (const auto& [frame, ids] : idsByFrame)
+    page_.runScript(frame, "window['__internal_unstable_listeners_function_id__'](" + data.dump() + ", " + ids.dump() + ")");
+}
+
+void EventRegistry::emit(const std::string& event, const Json& payload) {
+  deliver(event, payload, [](const Json&) { return true; });
+}
+
+void EventRegistry::emitTo(const std::string& label, const std::string& event, const Json& payload) {
+  deliver(event, payload, [&](const Json& target) {
+    return target.value("kind", std::string("Any")) == "Any" || targetLabel(target) == label;
+  });
+}
+
+std::string targetLabel(const Json& target) {
+  if (target.is_string()) return target.get<std::string>();
+  if (!target.is_object()) return {};
+  return target.value("label", std::string());
+}
+
+}  // namespace palumeno::bridge

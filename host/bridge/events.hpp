@@ -1,0 +1,45 @@
+#pragma once
+// Event listeners registered by pages, and delivery of emitted events to the frames that listen.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bridge/invoke.hpp"
+#include "bridge/page_link.hpp"
+
+namespace palumeno::bridge {
+
+class EventRegistry {
+ public:
+  explicit EventRegistry(PageLink& page) : page_(page) {}
+
+  // Registers in the host and in the listening frame's page-side registry; returns the event id.
+  std::uint32_t listen(const std::string& event, const Json& target, std::uint32_t handler, const std::string& frameId);
+  void unlisten(const std::string& event, std::uint32_t eventId);
+  // To every listener of the event.
+  void emit(const std::string& event, const Json& payload);
+  // To the listeners whose target admits the label (a window or web view label).
+  void emitTo(const std::string& label, const std::string& event, const Json& payload);
+  std::size_t count() const;
+
+ private:
+  struct Listener {
+    std::string event;
+    Json target;
+    std::string frameId;
+  };
+  template <typename Admits>
+  void deliver(const std::string& event, const Json& payload, Admits admits);
+
+  PageLink& page_;
+  mutable std::mutex mutex_;
+  std::map<std::uint32_t, Listener> listeners_;
+  std::uint32_t next_ = 1;
+};
+
+// The label an emit_to target names: {kind: "AnyLabel", label} or the kinds naming one window or web view.
+std::string targetLabel(const Json& target);
+
+}  // namespace palumeno::bridge

@@ -1,0 +1,45 @@
+#include "bridge/page_scripts.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "embedded/bridge_core_script.hpp"
+#include "embedded/bridge_flag_script.hpp"
+#include "embedded/bridge_global_api_script.hpp"
+#include "embedded/bridge_metadata_script.hpp"
+#include "embedded/bridge_plugin_event_script.hpp"
+#include "embedded/bridge_plugin_path_script.hpp"
+#include "embedded/bridge_transport_script.hpp"
+
+namespace palumeno::bridge {
+namespace {
+
+// Replaces a placeholder's text with a value as a JSON string.
+std::string fill(std::string_view script, std::string_view literal, const std::string& value) {
+  std::string text(script);
+  std::string json = nlohmann::json(value).dump();
+  for (auto at = text.find(literal); at != std::string::npos; at = text.find(literal, at + json.size()))
+    text.replace(at, literal.size(), json);
+  return text;
+}
+
+// Each plugin's script runs in a scope of its own, so its names stay its own.
+std::string scoped(std::string_view script) { return "(function () {\n" + std::string(script) + "\n})();"; }
+
+}  // namespace
+
+std::vector<std::string> pageScripts(const PageScriptSettings& settings) {
+  std::vector<std::string> scripts = {
+      std::string(embedded::bridge_flag_script),
+      fill(embedded::bridge_transport_script, "\"__INVOKE_KEY__\"", settings.invokeKey),
+      fill(fill(embedded::bridge_metadata_script, "__WINDOW_LABEL__", settings.windowLabel), "__WEBVIEW_LABEL__",
+           settings.webviewLabel),
+      std::string(embedded::bridge_core_script),
+      scoped(embedded::bridge_plugin_path_script),
+      scoped(embedded::bridge_plugin_event_script),
+  };
+  for (const auto& script : settings.pluginScripts) scripts.push_back(scoped(script));
+  scripts.emplace_back(embedded::bridge_global_api_script);
+  return scripts;
+}
+
+}  // namespace palumeno::bridge

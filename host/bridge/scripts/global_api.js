@@ -1,0 +1,593 @@
+// The global API object: namespaces of small wrappers, each naming a command and passing its
+// arguments to invoke. The service namespaces at the end are added only when the object exists.
+(function () {
+  'use strict';
+
+  const hasOwn = (object, name) => Object.prototype.hasOwnProperty.call(object, name);
+  if (hasOwn(window, '__BRIDGE__')) return;
+
+  const internals = window.__BRIDGE_INTERNALS__;
+  const invoke = internals.invoke;
+  const windowLabel = internals.metadata.currentWindow.label;
+  const webviewLabel = internals.metadata.currentWebview.label;
+
+  function define(target, name, value) {
+    Object.defineProperty(target, name, { value, writable: false, enumerable: true, configurable: false });
+  }
+
+  // One function per row [name, command, argument names]: positional arguments become the arguments
+  // object under those names (undefined ones left out), on top of the fixed arguments, if any.
+  function commands(plugin, rows, fixed = {}) {
+    const functions = {};
+    for (const [name, command, argNames] of rows) {
+      functions[name] = {
+        [name](...values) {
+          const args = { ...fixed };
+          argNames.forEach((argName, i) => {
+            if (values[i] !== undefined) args[argName] = values[i];
+          });
+          return invoke(`plugin:${plugin}|${command}`, args);
+        },
+      }[name];
+    }
+    return functions;
+  }
+
+  // core
+
+  class Resource {
+    #rid;
+
+    constructor(rid) {
+      this.#rid = rid;
+    }
+
+    get rid() {
+      return this.#rid;
+    }
+
+    async close() {
+      return invoke('plugin:resources|close', { rid: this.#rid });
+    }
+  }
+
+  const core = {
+    invoke,
+    transformCallback: internals.transformCallback,
+    convertFileSrc: internals.convertFileSrc,
+    Channel: internals.Channel,
+    Resource,
+    isBridge: () => window.isBridge === true,
+  };
+
+  // app
+
+  const app = commands('app', [
+    ['getVersion', 'version', []],
+    ['getName', 'name', []],
+    ['getBridgeVersion', 'bridge_version', []],
+    ['getIdentifier', 'identifier', []],
+    ['getBundleType', 'bundle_type', []],
+    ['supportsMultipleWindows', 'supports_multiple_windows', []],
+    ['registerListener', 'register_listener', ['event', 'handler']],
+    ['removeListener', 'remove_listener', ['event', 'channelId']],
+  ]);
+
+  // dpi
+
+  class LogicalSize {
+    constructor(width, height) {
+      this.type = 'Logical';
+      this.width = width;
+      this.height = height;
+    }
+
+    toPhysical(scaleFactor) {
+      return new PhysicalSize(this.width * scaleFactor, this.height * scaleFactor);
+    }
+  }
+
+  class PhysicalSize {
+    constructor(width, height) {
+      this.type = 'Physical';
+      this.width = width;
+      this.height = height;
+    }
+
+    toLogical(scaleFactor) {
+      return new LogicalSize(this.width / scaleFactor, this.height / scaleFactor);
+    }
+  }
+
+  class LogicalPosition {
+    constructor(x, y) {
+      this.type = 'Logical';
+      this.x = x;
+      this.y = y;
+    }
+
+    toPhysical(scaleFactor) {
+      return new PhysicalPosition(this.x * scaleFactor, this.y * scaleFactor);
+    }
+  }
+
+  class PhysicalPosition {
+    constructor(x, y) {
+      this.type = 'Physical';
+      this.x = x;
+      this.y = y;
+    }
+
+    toLogical(scaleFactor) {
+      return new LogicalPosition(this.x / scaleFactor, this.y / scaleFactor);
+    }
+  }
+
+  const dpi = { LogicalSize, PhysicalSize, LogicalPosition, PhysicalPosition };
+
+  // event
+
+  const HostEvent = Object.freeze({
+    WINDOW_RESIZED: 'host://resize',
+    WINDOW_MOVED: 'host://move',
+    WINDOW_CLOSE_REQUESTED: 'host://close-requested',
+    WINDOW_DESTROYED: 'host://destroyed',
+    WINDOW_FOCUS: 'host://focus',
+    WINDOW_BLUR: 'host://blur',
+    WINDOW_SCALE_FACTOR_CHANGED: 'host://scale-change',
+    WINDOW_THEME_CHANGED: 'host://theme-changed',
+    DRAG_ENTER: 'host://drag-enter',
+    DRAG_OVER: 'host://drag-over',
+    DRAG_DROP: 'host://drag-drop',
+    DRAG_LEAVE: 'host://drag-leave',
+  });
+
+  // A label names one window or web view; no target means every one.
+  function eventTarget(target) {
+    if (typeof target === 'string') return { kind: 'AnyLabel', label: target };
+    return target || { kind: 'Any' };
+  }
+
+  async function unlisten(event, eventId) {
+    window.__BRIDGE_EVENT_PLUGIN_INTERNALS__.unregisterListener(event, eventId);
+    await invoke('plugin:event|unlisten', { event, eventId });
+  }
+
+  async function listen(event, handler, options) {
+    const target = eventTarget(options && options.target);
+    const handlerId = internals.transformCallback(handler);
+    let eventId;
+    try {
+      eventId = await invoke('plugin:event|listen', { event, target, handler: handlerId });
+    } catch (error) {
+      internals.unregisterCallback(handlerId);
+      throw error;
+    }
+    return () => unlisten(event, eventId);
+  }
+
+  async function once(event, handler, options) {
+    return listen(event, (eventData) => {
+      unlisten(event, eventData.id).catch(() => {});
+      handler(eventData);
+    }, options);
+  }
+
+  async function emit(event, payload) {
+    await invoke('plugin:event|emit', { event, payload });
+  }
+
+  async function emitTo(target, event, payload) {
+    await invoke('plugin:event|emit_to', { target: eventTarget(target), event, payload });
+  }
+
+  const event = { listen, once, emit, emitTo, HostEvent };
+
+  // image
+
+  const image = commands('image', [
+    ['new', 'new', ['rgba', 'width', 'height']],
+    ['fromBytes', 'from_bytes', ['bytes']],
+    ['fromPath', 'from_path', ['path']],
+    ['rgba', 'rgba', ['rid']],
+    ['size', 'size', ['rid']],
+  ]);
+
+  // menu
+
+  const menu = commands('menu', [
+    ['new', 'new', ['kind', 'options', 'handler']],
+    ['createDefault', 'create_default', []],
+    ['append', 'append', ['rid', 'kind', 'items']],
+    ['prepend', 'prepend', ['rid', 'kind', 'items']],
+    ['insert', 'insert', ['rid', 'kind', 'items', 'position']],
+    ['remove', 'remove', ['rid', 'kind', 'item']],
+    ['removeAt', 'remove_at', ['rid', 'kind', 'position']],
+    ['items', 'items', ['rid', 'kind']],
+    ['get', 'get', ['rid', 'kind', 'id']],
+    ['popup', 'popup', ['rid', 'kind', 'window', 'at']],
+    ['setAsAppMenu', 'set_as_app_menu', ['rid']],
+    ['setAsWindowMenu', 'set_as_window_menu', ['rid', 'window']],
+    ['setAsHelpMenuForNSApp', 'set_as_help_menu_for_nsapp', ['rid']],
+    ['setAsWindowsMenuForNSApp', 'set_as_windows_menu_for_nsapp', ['rid']],
+    ['text', 'text', ['rid', 'kind']],
+    ['setText', 'set_text', ['rid', 'kind', 'text']],
+    ['isEnabled', 'is_enabled', ['rid', 'kind']],
+    ['setEnabled', 'set_enabled', ['rid', 'kind', 'enabled']],
+    ['setAccelerator', 'set_accelerator', ['rid', 'kind', 'accelerator']],
+    ['isChecked', 'is_checked', ['rid', 'kind']],
+    ['setChecked', 'set_checked', ['rid', 'kind', 'checked']],
+    ['setIcon', 'set_icon', ['rid', 'kind', 'icon']],
+  ]);
+
+  // mocks: the bridge in the host is the real one and stays so; pages mock it in tests run without it.
+
+  function noMocks() {
+    throw new Error('the bridge cannot be mocked inside the host; mock it in tests that run without the host');
+  }
+
+  const mocks = { mockIPC: noMocks, mockWindows: noMocks, mockConvertFileSrc: noMocks, clearMocks: noMocks };
+
+  // path
+
+  const pathConstants = internals.plugins.path;
+  const path = {
+    ...commands('path', [
+      ['basename', 'basename', ['path', 'ext']],
+      ['dirname', 'dirname', ['path']],
+      ['extname', 'extname', ['path']],
+      ['isAbsolute', 'is_absolute', ['path']],
+      ['normalize', 'normalize', ['path']],
+      ['resolveDirectory', 'resolve_directory', ['directory', 'path']],
+    ]),
+    join: (...paths) => invoke('plugin:path|join', { paths }),
+    resolve: (...paths) => invoke('plugin:path|resolve', { paths }),
+    sep: () => pathConstants.sep,
+    delimiter: () => pathConstants.delimiter,
+  };
+
+  // tray
+
+  const tray = commands('tray', [
+    ['new', 'new', ['options', 'handler']],
+    ['getById', 'get_by_id', ['id']],
+    ['removeById', 'remove_by_id', ['id']],
+    ['setIcon', 'set_icon', ['rid', 'icon']],
+    ['setMenu', 'set_menu', ['rid', 'menu']],
+    ['setTooltip', 'set_tooltip', ['rid', 'tooltip']],
+    ['setTitle', 'set_title', ['rid', 'title']],
+    ['setVisible', 'set_visible', ['rid', 'visible']],
+    ['setTempDirPath', 'set_temp_dir_path', ['rid', 'path']],
+    ['setIconAsTemplate', 'set_icon_as_template', ['rid', 'asTemplate']],
+    ['setIconWithAsTemplate', 'set_icon_with_as_template', ['rid', 'icon', 'asTemplate']],
+    ['setShowMenuOnLeftClick', 'set_show_menu_on_left_click', ['rid', 'onLeft']],
+  ]);
+
+  // window: every command is sent with the label of the window it acts on.
+
+  const WINDOW_ROWS = [
+    ['title', 'title', []],
+    ['setTitle', 'set_title', ['value']],
+    ['show', 'show', []],
+    ['hide', 'hide', []],
+    ['close', 'close', []],
+    ['maximize', 'maximize', []],
+    ['minimize', 'minimize', []],
+    ['toggleMaximize', 'internal_toggle_maximize', []],
+    ['setFocus', 'set_focus', []],
+    ['scaleFactor', 'scale_factor', []],
+    ['innerPosition', 'inner_position', []],
+    ['outerPosition', 'outer_position', []],
+    ['innerSize', 'inner_size', []],
+    ['outerSize', 'outer_size', []],
+    ['isFullscreen', 'is_fullscreen', []],
+    ['isMinimized', 'is_minimized', []],
+    ['isMaximized', 'is_maximized', []],
+    ['isFocused', 'is_focused', []],
+    ['isDecorated', 'is_decorated', []],
+    ['isResizable', 'is_resizable', []],
+    ['isMaximizable', 'is_maximizable', []],
+    ['isMinimizable', 'is_minimizable', []],
+    ['isClosable', 'is_closable', []],
+    ['isVisible', 'is_visible', []],
+    ['isEnabled', 'is_enabled', []],
+    ['isAlwaysOnTop', 'is_always_on_top', []],
+    ['theme', 'theme', []],
+    ['currentMonitor', 'current_monitor', []],
+    ['primaryMonitor', 'primary_monitor', []],
+    ['availableMonitors', 'available_monitors', []],
+    ['monitorFromPoint', 'monitor_from_point', ['x', 'y']],
+    ['cursorPosition', 'cursor_position', []],
+    ['activityName', 'activity_name', []],
+    ['sceneIdentifier', 'scene_identifier', []],
+  ];
+
+  function windowHandle(label) {
+    return Object.freeze({
+      label,
+      ...commands('window', WINDOW_ROWS, { label }),
+      listen: (name, handler) => listen(name, handler, { target: label }),
+      once: (name, handler) => once(name, handler, { target: label }),
+    });
+  }
+
+  const getAllWindows = () => invoke('plugin:window|get_all_windows', {});
+  const currentWindow = windowHandle(windowLabel);
+  const windowApi = { ...currentWindow, getCurrentWindow: () => currentWindow, getAllWindows };
+
+  // webview
+
+  function webviewHandle(label) {
+    return Object.freeze({
+      label,
+      ...commands('webview', [
+        ['position', 'webview_position', []],
+        ['size', 'webview_size', []],
+        ['toggleDevtools', 'internal_toggle_devtools', []],
+      ], { label }),
+    });
+  }
+
+  const getAllWebviews = () => invoke('plugin:webview|get_all_webviews', {});
+  const currentWebview = webviewHandle(webviewLabel);
+  const webview = { getCurrentWebview: () => currentWebview, getAllWebviews };
+
+  // webviewWindow: the window and the web view that fills it, as one handle.
+
+  const currentWebviewWindow = Object.freeze({
+    ...currentWindow,
+    position: currentWebview.position,
+    size: currentWebview.size,
+    toggleDevtools: currentWebview.toggleDevtools,
+  });
+  const webviewWindow = {
+    getCurrentWebviewWindow: () => currentWebviewWindow,
+    getAllWebviewWindows: getAllWebviews,
+  };
+
+  const bridge = {};
+  const namespaces = {
+    app, core, dpi, event, image, menu, mocks, path, tray, webview, webviewWindow, window: windowApi,
+  };
+  for (const name of Object.keys(namespaces)) define(bridge, name, Object.freeze(namespaces[name]));
+  define(window, '__BRIDGE__', bridge);
+})();
+
+// shell
+(function () {
+  'use strict';
+
+  const bridge = window.__BRIDGE__;
+  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'shell')) return;
+  const internals = window.__BRIDGE_INTERNALS__;
+  const invoke = internals.invoke;
+
+  async function open(path, openWith) {
+    const args = { path };
+    if (openWith !== undefined) args.with = openWith;
+    await invoke('plugin:shell|open', args);
+  }
+
+  class Child {
+    constructor(pid) {
+      this.pid = pid;
+    }
+
+    write(data) {
+      const buffer = typeof data === 'string' ? data : Array.from(data);
+      return invoke('plugin:shell|stdin_write', { pid: this.pid, buffer });
+    }
+
+    kill() {
+      return invoke('plugin:shell|kill', { cmd: 'killChild', pid: this.pid });
+    }
+  }
+
+  class Command {
+    constructor(program, args = [], options = {}) {
+      this.program = program;
+      this.args = typeof args === 'string' ? [args] : args;
+      this.options = options;
+    }
+
+    static create(program, args, options) {
+      return new Command(program, args, options);
+    }
+
+    async spawn(onEvent) {
+      const channel = new internals.Channel(onEvent);
+      const pid = await invoke('plugin:shell|spawn', {
+        program: this.program, args: this.args, options: this.options, onEvent: channel,
+      });
+      return new Child(pid);
+    }
+
+    execute() {
+      return invoke('plugin:shell|execute', { program: this.program, args: this.args, options: this.options });
+    }
+  }
+
+  Object.defineProperty(bridge, 'shell', {
+    value: Object.freeze({ open, Command, Child }),
+    writable: false,
+    enumerable: true,
+    configurable: false,
+  });
+})();
+
+// dialog
+(function () {
+  'use strict';
+
+  const bridge = window.__BRIDGE__;
+  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'dialog')) return;
+  const invoke = window.__BRIDGE_INTERNALS__.invoke;
+  const has = (object, name) => name in object;
+
+  // The button sets as the message command takes them; anything unrecognised is left out.
+  function convertButtons(buttons) {
+    if (buttons === undefined) return undefined;
+    if (typeof buttons === 'string') return buttons;
+    if (buttons === null || typeof buttons !== 'object') return undefined;
+    if (has(buttons, 'ok') && has(buttons, 'cancel')) return { OkCancelCustom: [buttons.ok, buttons.cancel] };
+    if (has(buttons, 'yes') && has(buttons, 'no') && has(buttons, 'cancel')) {
+      return { YesNoCancelCustom: [buttons.yes, buttons.no, buttons.cancel] };
+    }
+    if (has(buttons, 'ok')) return { OkCustom: buttons.ok };
+    return undefined;
+  }
+
+  // A string in place of the options is the title.
+  function optionsOf(options) {
+    return typeof options === 'string' ? { title: options } : options;
+  }
+
+  function sendMessage(message, options, buttons) {
+    return invoke('plugin:dialog|message', {
+      message,
+      title: options && options.title,
+      kind: options && options.kind,
+      buttons: convertButtons(buttons),
+    });
+  }
+
+  async function message(text, options) {
+    const opts = optionsOf(options);
+    if (opts && opts.okLabel !== undefined && opts.buttons === undefined) opts.buttons = { ok: opts.okLabel };
+    return sendMessage(text, opts, opts && opts.buttons);
+  }
+
+  // Two-button questions: the unit set without labels, a custom pair as soon as one label is given.
+  async function question(text, options, unitSet, okDefault, cancelDefault) {
+    const opts = optionsOf(options);
+    const okLabel = opts && opts.okLabel;
+    const cancelLabel = opts && opts.cancelLabel;
+    const buttons = okLabel === undefined && cancelLabel === undefined
+      ? unitSet
+      : { ok: okLabel === undefined ? okDefault : okLabel, cancel: cancelLabel === undefined ? cancelDefault : cancelLabel };
+    const answer = await sendMessage(text, opts, buttons);
+    return answer === (okLabel === undefined ? okDefault : okLabel);
+  }
+
+  const ask = (text, options) => question(text, options, 'YesNo', 'Yes', 'No');
+  const confirm = (text, options) => question(text, options, 'OkCancel', 'Ok', 'Cancel');
+
+  async function open(options = {}) {
+    if (typeof options === 'object') Object.freeze(options);
+    return invoke('plugin:dialog|open', { options });
+  }
+
+  async function save(options = {}) {
+    if (typeof options === 'object') Object.freeze(options);
+    return invoke('plugin:dialog|save', { options });
+  }
+
+  Object.defineProperty(bridge, 'dialog', {
+    value: Object.freeze({ message, ask, confirm, open, save }),
+    writable: false,
+    enumerable: true,
+    configurable: false,
+  });
+})();
+
+// process
+(function () {
+  'use strict';
+
+  const bridge = window.__BRIDGE__;
+  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'process')) return;
+  const invoke = window.__BRIDGE_INTERNALS__.invoke;
+
+  async function exit(code = 0) {
+    await invoke('plugin:process|exit', { code });
+  }
+
+  async function relaunch() {
+    await invoke('plugin:process|restart');
+  }
+
+  Object.defineProperty(bridge, 'process', {
+    value: Object.freeze({ exit, relaunch }),
+    writable: false,
+    enumerable: true,
+    configurable: false,
+  });
+})();
+
+// updater
+(function () {
+  'use strict';
+
+  const bridge = window.__BRIDGE__;
+  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'updater')) return;
+  const internals = window.__BRIDGE_INTERNALS__;
+  const invoke = internals.invoke;
+  const { Channel } = internals;
+  const { Resource } = bridge.core;
+
+  // The commands take headers as [name, value] pairs; the caller's object is changed to hold them.
+  function normaliseHeaders(options) {
+    if (options && options.headers) options.headers = Array.from(new Headers(options.headers).entries());
+  }
+
+  function progressChannel(onEvent) {
+    const channel = new Channel();
+    if (onEvent) channel.onmessage = onEvent;
+    return channel;
+  }
+
+  class Update extends Resource {
+    constructor(offer) {
+      super(offer.rid);
+      this.available = true;
+      this.currentVersion = offer.currentVersion;
+      this.version = offer.version;
+      this.date = offer.date;
+      this.body = offer.body;
+      this.rawJson = offer.rawJson;
+      this.downloadedBytes = undefined;
+    }
+
+    async download(onEvent, options) {
+      normaliseHeaders(options);
+      const bytesRid = await invoke('plugin:updater|download', {
+        ...options, onEvent: progressChannel(onEvent), rid: this.rid,
+      });
+      this.downloadedBytes = new Resource(bytesRid);
+    }
+
+    async install() {
+      if (!this.downloadedBytes) throw new Error('Update.install called before Update.download');
+      await invoke('plugin:updater|install', { updateRid: this.rid, bytesRid: this.downloadedBytes.rid });
+      this.downloadedBytes = undefined;
+    }
+
+    async downloadAndInstall(onEvent, options) {
+      normaliseHeaders(options);
+      await invoke('plugin:updater|download_and_install', {
+        ...options, onEvent: progressChannel(onEvent), rid: this.rid,
+      });
+    }
+
+    async close() {
+      if (this.downloadedBytes) {
+        await this.downloadedBytes.close();
+        this.downloadedBytes = undefined;
+      }
+      await super.close();
+    }
+  }
+
+  async function check(options) {
+    normaliseHeaders(options);
+    const offer = await invoke('plugin:updater|check', { ...options });
+    return offer ? new Update(offer) : null;
+  }
+
+  Object.defineProperty(bridge, 'updater', {
+    value: Object.freeze({ check, Update }),
+    writable: false,
+    enumerable: true,
+    configurable: false,
+  });
+})();

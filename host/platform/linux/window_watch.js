@@ -1,0 +1,28 @@
+// Runs in the host's own world of the top document: tells the host the web view's size, scale and theme when
+// the document starts and whenever they change. The host keeps the last values and reports only changes.
+(() => {
+  'use strict';
+  const post = globalThis.__palumenoHostWorldPost;
+  if (typeof post !== 'function' || window !== top) return;
+
+  const dark = matchMedia('(prefers-color-scheme: dark)');
+  const report = () => post(JSON.stringify({
+    window: {
+      inner: [innerWidth, innerHeight],
+      outer: [outerWidth, outerHeight],
+      dpr: devicePixelRatio,
+      dark: dark.matches,
+    },
+  }));
+
+  // A page may fire resize itself; only the engine's own count.
+  addEventListener('resize', (event) => { if (event.isTrusted) report(); }, true);
+  dark.addEventListener('change', report);
+  // No event tells of a new scale: a query for the current one stops matching.
+  const watchScale = () => {
+    const query = matchMedia(`(resolution: ${devicePixelRatio}dppx)`);
+    query.addEventListener('change', () => { report(); watchScale(); }, { once: true });
+  };
+  watchScale();
+  report();
+})();

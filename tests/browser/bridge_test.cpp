@@ -1,0 +1,221 @@
+// The bridge in the real engine: from the shell page and from the framed hosted application, over both
+// transports.
+#include <gtest/gtest.h>
+
+#include "bridge/channels.hpp"
+#include "engine_harness.hpp"
+
+namespace palumeno::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kHosted = "https://" + std::string(hostConfig().serviceHost) + "/app";
+
+// A plugin of the tests' own that streams numbered messages over a channel.
+Plugin probePlugin() {
+  bridge::CommandSet commands;
+  commands["stream"] = [](const bridge::Call& call) {
+    auto count = call.arg<int>("count");
+    auto size = call.arg<std::size_t>("size");
+    auto channel = bridge::channelReference(call.args().value("onEvent", json()));
+    if (!count || !size || !channel) return call.fail("bad probe arguments");
+    auto out = call.bridge().channel(call, *channel);
+    for (int i = 0; i < *count; ++i) out->send(bridge::Answer::json({{"n", i}, {"fill", std::string(*size, 'x')}}));
+    out->end();
+    call.ok(*count);
+  };
+  return Plugin{"probe", std::nullopt, std::nullopt, std::move(commands)};
+}
+
+// The program's table, and the probe's command for the program's own pages.
+const PermissionTable& tableWithProbe() {
+  static const std::string_view windows[] = {"main"};
+  static const PermissionEntry entry{ExecutionContext::localPages(), windows, {}, std::nullopt};
+  static const std::vector<CommandEntries> allowed = [] {
+    std::vector<CommandEntries> all(permissionTable().allowed.begin(), permissionTable().allowed.end());
+    all.push_back({"plugin:probe|stream", std::span(&entry, 1)});
+    return all;
+  }();
+  static const PermissionTable table{allowed, permissionTable().denied, {}, {}, false};
+  return table;
+}
+
+json allowedCommands() {
+  json names = json::array();
+  for (const auto& entry : permissionTable().allowed) names.push_back(std::string(entry.command));
+  return names;
+}
+
+// Page-side helpers: a call over the message transport with the run's key, and settling with a deadline.
+std::string helpers(const std::string& key) {
+  return "const key = " + json(key).dump() + R"(;
+    const viaMessages = (cmd, payload = {}, k = key) => new Promise((resolve, reject) => {
+      const I = window.__BRIDGE_INTERNALS__;
+      const ok = I.transformCallback(resolve, true), err = I.transformCallback(reject, true);
+      window.ipc.postMessage(JSON.stringify({cmd, callback: ok, error: err, payload, options: {}, __BRIDGE_INVOKE_KEY__: k}));
+    });
+    const viaProtocol = (cmd, payload = {}) => window.__BRIDGE__.core.invoke(cmd, payload);
+    const settle = (p, ms = 1500) => Promise.race([
+      p.then((v) => ({ok: v}), (e) => ({error: e})),
+      new Promise((r) => setTimeout(() => r('pending'), ms))]);
+  )";
+}
+
+class Bridge : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { site_ = new HostedSite(std::string(hostConfig().serviceHost)); }
+  static void TearDownTestSuite() { delete site_; }
+  void SetUp() override {
+    host_ = std::make_unique<HostUnderTest>(site_, data_.path(), tableWithProbe(), std::vector<Plugin>{probePlugin()});
+    ASSERT_TRUE(host_->waitForLoads(1));
+    auto frame = host_->frameWithUrl(kHosted);
+    ASSERT_TRUE(frame);
+    remote_ = *frame;
+  }
+  Result<json> run(const std::string& body, const std::string& frame = {}) {
+    return host_->eval("(async () => { " + helpers(host_->invokeKey()) + body + " })()", frame);
+  }
+
+  static HostedSite* site_;
+  TempFolder data_;
+  std::unique_ptr<HostUnderTest> host_;
+  std::string remote_;
+};
+HostedSite* Bridge::site_ = nullptr;
+
+TEST_F(Bridge, AllowedCallsAnswerTheShellPageOverBothTransports) {
+  auto answers = run(R"(
+    const out = {};
+    for (const [name, send] of [['protocol', viaProtocol], ['messages', viaMessages]]) {
+      out[name] = {
+        version: await send('plugin:app|version'),
+        identifier: await send('plugin:app|identifier'),
+        title: await send('plugin:window|title'),
+        joined: await send('plugin:path|join', {paths: ['a', 'b', '..', 'c']}),
+        size: await send('plugin:window|inner_size'),
+        missing: await settle(send('close_splash')),
+        badArgs: await settle(send('plugin:path|join', {})),
+      };
+    }
+    return out;)");
+  ASSERT_TRUE(answers) << answers.error();
+  for (const char* transport : {"protocol", "messages"}) {
+    const json& a = (*answers)[transport];
+    EXPECT_EQ(a["version"], "1.0.0") << transport;
+    EXPECT_EQ(a["identifier"], "com.palumeno.pos") << transport;
+    EXPECT_EQ(a["title"], "Palumeno - Vazer ORO") << transport;
+    EXPECT_EQ(a["joined"], "a/c") << transport;
+    EXPECT_TRUE(a["size"]["width"].get<int>() > 0) << transport;
+    EXPECT_EQ(a["missing"], json({{"error", "Command close_splash not found"}})) << transport;
+    EXPECT_EQ(a["badArgs"],
+              json({{"error", "invalid args `paths` for command `join`: command join missing required key paths"}}))
+        << transport;
+  }
+}
+
+TEST_F(Bridge, TheHostedApplicationIsRefusedEveryCommandOnBothTransports) {
+  auto refusals = run("const names = " + allowedCommands().dump() + R"(;
+    const out = [];
+    for (const name of names.concat(['plugin:shell|execute', 'plugin:dialog|confirm', 'close_splash']))
+      for (const send of [viaProtocol, viaMessages]) out.push([name, await settle(send(name, {}))]);
+    return out;)", remote_);
+  ASSERT_TRUE(refusals) << refusals.error();
+  ASSERT_EQ(refusals->size(), 2u * 112);
+  for (const auto& [name, outcome] : refusals->get<std::vector<std::pair<std::string, json>>>())
+    EXPECT_EQ(outcome, json({{"error", "Command " + name + " not allowed by ACL"}})) << name;
+}
+
+TEST_F(Bridge, CommandsOutsideTheTableAreRefusedToTheShellPageToo) {
+  auto refusals = run(R"(
+    const out = {};
+    for (const name of ['plugin:shell|execute', 'plugin:dialog|confirm', 'plugin:window|set_size'])
+      out[name] = [await settle(viaProtocol(name)), await settle(viaMessages(name))];
+    return out;)");
+  ASSERT_TRUE(refusals) << refusals.error();
+  for (const auto& [name, outcomes] : refusals->items())
+    for (const auto& outcome : outcomes) EXPECT_EQ(outcome, json({{"error", "Command " + name + " not allowed by ACL"}}));
+}
+
+TEST_F(Bridge, AWrongKeyIsNeverAnswered) {
+  ::testing::internal::CaptureStderr();
+  auto outcome = run(R"(
+    const wrong = 'x'.repeat(20);
+    const fetched = fetch('http://ipc.localhost/plugin%3Aapp%7Cversion', {method: 'POST',
+      headers: {'Content-Type': 'application/json', 'Bridge-Callback': '1', 'Bridge-Error': '2', 'Bridge-Invoke-Key': wrong},
+      body: '{}'});
+    return [await settle(fetched.then((r) => r.status)), await settle(viaMessages('plugin:app|version', {}, wrong))];)");
+  std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(*outcome, json({"pending", "pending"}));
+  EXPECT_NE(said.find("wrong invoke key"), std::string::npos) << said;
+  EXPECT_EQ(said.find(host_->invokeKey()), std::string::npos) << "the key must not be written out";
+}
+
+TEST_F(Bridge, TheIpcSchemeAnswersOnlyPost) {
+  auto outcome = run(R"(
+    const r = await fetch('http://ipc.localhost/plugin%3Aapp%7Cversion');
+    return [r.status, await r.text()];)");
+  ASSERT_TRUE(outcome) << outcome.error() << " (an answer without Access-Control-Allow-Origin could not be read)";
+  EXPECT_EQ(*outcome, json({405, "only POST and OPTIONS are allowed"}));
+}
+
+TEST_F(Bridge, AChannelDeliversEveryMessageInOrderLargeOnesIncluded) {
+  auto outcome = run(R"(
+    const seen = [];
+    const channel = new window.__BRIDGE__.core.Channel();
+    const done = new Promise((resolve) => { channel.onmessage = (m) => { seen.push(m); if (seen.length === 100) resolve(); }; });
+    const small = await viaProtocol('plugin:probe|stream', {onEvent: channel, count: 100, size: 10});
+    await done;
+    const big = new window.__BRIDGE__.core.Channel();
+    const bigSeen = [];
+    const bigDone = new Promise((resolve) => { big.onmessage = (m) => { bigSeen.push(m); if (bigSeen.length === 20) resolve(); }; });
+    await viaProtocol('plugin:probe|stream', {onEvent: big, count: 20, size: 9000});
+    await bigDone;
+    return {small, order: seen.map((m) => m.n), bigOrder: bigSeen.map((m) => m.n), bigSize: bigSeen[0].fill.length};)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  json upTo100 = json::array(), upTo20 = json::array();
+  for (int i = 0; i < 100; ++i) upTo100.push_back(i);
+  for (int i = 0; i < 20; ++i) upTo20.push_back(i);
+  EXPECT_EQ((*outcome)["small"], 100);
+  EXPECT_EQ((*outcome)["order"], upTo100);
+  EXPECT_EQ((*outcome)["bigOrder"], upTo20) << "messages past the inline limit come through the fetch command";
+  EXPECT_EQ((*outcome)["bigSize"], 9000);
+}
+
+TEST_F(Bridge, ListenersGetEmittedPayloads) {
+  // A listener for any target hears everything; one for a label hears only what is emitted to that label.
+  auto outcome = run(R"(
+    const got = [];
+    await window.__BRIDGE__.event.listen('probe-event', (e) => got.push(['any', e.payload.n]));
+    const handler = window.__BRIDGE_INTERNALS__.transformCallback((e) => got.push(['till-2', e.payload.n]));
+    await viaProtocol('plugin:event|listen', {event: 'probe-event', target: {kind: 'AnyLabel', label: 'till-2'}, handler});
+    await viaProtocol('plugin:event|emit', {event: 'probe-event', payload: {n: 1}});
+    await viaProtocol('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'main'}, event: 'probe-event', payload: {n: 2}});
+    await viaProtocol('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'till-2'}, event: 'probe-event', payload: {n: 3}});
+    const bad = await settle(viaProtocol('plugin:event|listen', {event: 'a b', handler: 1}));
+    await new Promise((r) => setTimeout(r, 300));
+    return {got: got.sort(), bad};)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  json expected = json::array();
+  for (auto [who, n] : {std::pair{"any", 1}, {"any", 2}, {"any", 3}, {"till-2", 1}, {"till-2", 3}})
+    expected.push_back(json::array({who, n}));
+  EXPECT_EQ((*outcome)["got"], expected);
+  EXPECT_EQ((*outcome)["bad"],
+            json({{"error", "only alphanumeric, '-', '/', ':', '_' permitted for event names: a b"}}));
+}
+
+TEST_F(Bridge, TheSplashPageIsRefusedItsCommandAndHidesItself) {
+  ASSERT_TRUE(host_->command("Page.navigate", {{"url", "http://app.localhost/splash.html"}}));
+  ASSERT_TRUE(host_->waitForLoads(2));
+  auto early = host_->eval("getComputedStyle(document.body).display");
+  ASSERT_TRUE(early);
+  EXPECT_NE(*early, "none") << "the card shows for its minimum time";
+  EXPECT_TRUE(host_->waitUntil("getComputedStyle(document.body).display === 'none'", 5s));
+  auto refused = host_->eval("window.__BRIDGE__.core.invoke('close_splash').then(() => 'ok', (e) => e)");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, "Command close_splash not found");
+}
+
+}  // namespace
+}  // namespace palumeno::testing
