@@ -540,7 +540,7 @@ void ChromiumWindow::evaluate(const std::string& script, const std::string& fram
     }
     const Json& value = reply.result.value("result", Json::object());
     done(value.contains("value") ? value["value"].dump() : std::string("null"));
-  });
+  }, /*open=*/true);
 }
 
 void ChromiumWindow::navigate(const std::string& url) {

@@ -39,7 +39,7 @@ void DevToolsConnection::shutDown() {
 }
 
 void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
-                              ReplyHandler onReply) {
+                              ReplyHandler onReply, bool open) {
   if (closed_) {
     if (onReply) onReply(DevToolsReply{false, Json::object(), "the web engine's connection is closed"});
     return;
@@ -49,14 +49,15 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
   if (!sessionId.empty()) message["sessionId"] = sessionId;
   outbox_ += message.dump(-1, ' ', false, Json::error_handler_t::replace);
   outbox_.push_back('\0');
-  pending_.emplace(id, Pending{std::move(onReply), std::chrono::steady_clock::now()});
+  pending_.emplace(id, Pending{std::move(onReply), std::chrono::steady_clock::now(), open});
   writeQueued();
 }
 
 std::chrono::steady_clock::duration DevToolsConnection::oldestPendingAge() const {
-  if (pending_.empty()) return {};
-  // Ids grow with time, so the first entry is the oldest.
-  return std::chrono::steady_clock::now() - pending_.begin()->second.sent;
+  // Ids grow with time, so the first entry counted is the oldest.
+  for (const auto& [id, pending] : pending_)
+    if (!pending.open) return std::chrono::steady_clock::now() - pending.sent;
+  return {};
 }
 
 int DevToolsConnection::onWritable(int, unsigned, void* self) {

@@ -32,16 +32,19 @@ class DevToolsConnection {
   DevToolsConnection& operator=(const DevToolsConnection&) = delete;
 
   // An empty sessionId addresses the browser itself.
+  // `open` marks a command whose reply may legitimately take long (a script awaiting a page promise);
+  // the hang watch does not count it.
   void send(const std::string& method, Json params = Json::object(), const std::string& sessionId = {},
-            ReplyHandler onReply = nullptr);
+            ReplyHandler onReply = nullptr, bool open = false);
   bool closed() const { return closed_; }
-  // Age of the oldest command still waiting for its reply (zero when none waits).
+  // Age of the oldest command still waiting for its reply, open ones aside (zero when none waits).
   std::chrono::steady_clock::duration oldestPendingAge() const;
 
  private:
   struct Pending {
     ReplyHandler handler;
     std::chrono::steady_clock::time_point sent;
+    bool open;
   };
   static int onReadable(int fd, unsigned condition, void* self);
   static int onWritable(int fd, unsigned condition, void* self);
