@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -123,8 +125,9 @@ std::unique_ptr<Child> startDragSource(std::vector<std::string> what) {
   return source;
 }
 
-// Presses on the drag source and moves, as a hand would, to each point in turn; releases at the last one.
-void dragThrough(const std::vector<Point>& points) {
+// Presses on the drag source and moves, as a hand would, to each point in turn; releases at the last one once
+// `settled` holds there (the engine has taken in the pointer's place), nudging the pointer while it waits.
+void dragThrough(const std::vector<Point>& points, const std::function<bool()>& settled) {
   auto move = [](Point p) { xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}); };
   move(kGrab);
   std::this_thread::sleep_for(200ms);
@@ -143,6 +146,12 @@ void dragThrough(const std::vector<Point>& points) {
     move(to);
     std::this_thread::sleep_for(300ms);
     from = to;
+  }
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; !settled() && std::chrono::steady_clock::now() < deadline;) {
+    move({from.x + 1, from.y});
+    std::this_thread::sleep_for(100ms);
+    move(from);
+    std::this_thread::sleep_for(200ms);
   }
   xdotool({"mouseup", "1"});
 }
@@ -230,6 +239,15 @@ class FileDrop : public DropFixture {
            position["x"].get<int>() >= 0 && position["x"].get<int>() < area_.width && position["y"].get<int>() >= 0 &&
            position["y"].get<int>() < area_.height;
   }
+  // The last drag event the shell page heard is a drag-over at the point of the client area.
+  std::function<bool()> overAt(Point at) {
+    return [this, at] {
+      auto last = host_->eval("__seen.length ? __seen[__seen.length - 1] : null");
+      if (!last || !last->is_object() || (*last)["event"] != "host://drag-over") return false;
+      const json& position = (*last)["payload"]["position"];
+      return std::abs(position["x"].get<int>() - at.x) <= 2 && std::abs(position["y"].get<int>() - at.y) <= 2;
+    };
+  }
   void expectAt(const json& position, Point expected) const {
     ASSERT_TRUE(position.is_object()) << position;
     EXPECT_NEAR(position["x"].get<int>(), expected.x, 2) << position;
@@ -245,7 +263,7 @@ TEST_F(FileDrop, FilesDroppedOnTheHostedApplicationReachListenersAndNoPage) {
   auto source = startDragSource({first_, second_});
   ASSERT_TRUE(source) << "the drag source did not start";
   Point drop{700, 450};
-  dragThrough({onScreen(drop.x, drop.y)});
+  dragThrough({onScreen(drop.x, drop.y)}, overAt(drop));
   ASSERT_TRUE(host_->waitUntil("__seen.some((e) => e.event === 'host://drag-drop')", 10s)) << seen().dump();
 
   json events = seen();
@@ -278,7 +296,7 @@ TEST_F(FileDrop, DropsOnTheShellPageItselfAreTakenToo) {
   auto source = startDragSource({first_});
   ASSERT_TRUE(source) << "the drag source did not start";
   Point drop{area_.width * 3 / 4, 300};
-  dragThrough({onScreen(drop.x, drop.y)});
+  dragThrough({onScreen(drop.x, drop.y)}, overAt(drop));
   ASSERT_TRUE(host_->waitUntil("__seen.some((e) => e.event === 'host://drag-drop')", 10s)) << seen().dump();
 
   json events = seen();
@@ -293,7 +311,8 @@ TEST_F(FileDrop, ADragThatLeavesWithoutADropIsReportedAsLeave) {
   auto source = startDragSource({first_});
   ASSERT_TRUE(source) << "the drag source did not start";
   // In over the hosted application, then out to the bare screen left of the window, and let go there.
-  dragThrough({onScreen(500, 400), {std::max(0, area_.x - 120), area_.y + 400}});
+  dragThrough({onScreen(500, 400), {std::max(0, area_.x - 120), area_.y + 400}},
+              [this] { return host_->waitUntil("__seen.some((e) => e.event === 'host://drag-leave')", 0ms); });
   ASSERT_TRUE(host_->waitUntil("__seen.some((e) => e.event === 'host://drag-leave')", 10s)) << seen().dump();
   std::this_thread::sleep_for(500ms);
 
@@ -314,7 +333,7 @@ TEST_F(FileDrop, ADragThatLeavesWithoutADropIsReportedAsLeave) {
 TEST_F(FileDrop, TextDragsAreNeitherReportedNorBlocked) {
   auto source = startDragSource({"--text", "coperto x2"});
   ASSERT_TRUE(source) << "the drag source did not start";
-  dragThrough({onScreen(700, 450)});
+  dragThrough({onScreen(700, 450)}, [this] { return host_->waitUntil("__pageSaw.includes('dragover')", 0ms, hosted_); });
   ASSERT_TRUE(host_->waitUntil("__texts.length > 0", 10s, hosted_)) << "the hosted application got no drop";
   std::this_thread::sleep_for(500ms);
 
@@ -382,15 +401,28 @@ TEST_F(WindowEvents, ThemeChangesAreReported) {
 TEST_F(WindowEvents, ScaleAndSizeChangesAreReportedInPhysicalPixels) {
   ASSERT_TRUE(host_->command("Emulation.setDeviceMetricsOverride",
                              {{"width", 1100}, {"height", 700}, {"deviceScaleFactor", 2}, {"mobile", false}}));
-  ASSERT_TRUE(host_->waitUntil("__changes.length >= 2", 5s)) << changes().dump();
+  json scaled = {{"event", "host://scale-change"},
+                 {"payload", {{"scaleFactor", 2.0}, {"size", {{"width", 2200}, {"height", 1400}}}}}};
+  json resized = {{"event", "host://resize"}, {"payload", {{"width", 2200}, {"height", 1400}}}};
+  auto reported = [&](const json& change) {
+    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+      json now = changes();
+      if (std::find(now.begin(), now.end(), change) != now.end()) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(reported(scaled)) << changes().dump();
+  EXPECT_TRUE(reported(resized)) << changes().dump();
+  // The engine may hand the page the new size a moment before the new scale: one step between is allowed.
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(changes(), json({{{"event", "host://scale-change"},
-                              {"payload", {{"scaleFactor", 2.0}, {"size", {{"width", 2200}, {"height", 1400}}}}}},
-                             {{"event", "host://resize"}, {"payload", {{"width", 2200}, {"height", 1400}}}}}));
+  std::size_t count = changes().size();
+  EXPECT_LE(count, 3u) << changes().dump();
+  EXPECT_EQ(changes().back(), resized) << changes().dump();
   // A page that fires resize itself changes nothing.
   ASSERT_TRUE(host_->eval("dispatchEvent(new Event('resize')); true"));
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(changes().size(), 2u) << changes().dump();
+  EXPECT_EQ(changes().size(), count) << changes().dump();
 }
 
 // Window changes that only the window system tells: the window is moved, resized and loses and regains the

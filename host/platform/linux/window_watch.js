@@ -15,13 +15,20 @@
     },
   }));
 
-  // A page may fire resize itself; only the engine's own count.
-  addEventListener('resize', (event) => { if (event.isTrusted) report(); }, true);
+  // A page may fire resize itself; only the engine's own count. The engine may hand a document its new size
+  // a moment before its new scale, and then no query tells of the scale: look again a little later.
+  addEventListener('resize', (event) => {
+    if (!event.isTrusted) return;
+    report();
+    setTimeout(report, 250);
+  }, true);
   dark.addEventListener('change', report);
-  // No event tells of a new scale: a query for the current one stops matching.
+  // No event tells of a new scale: a query for the current one stops matching. The query is held here so that
+  // it lives as long as the document.
+  let scaleQuery = null;
   const watchScale = () => {
-    const query = matchMedia(`(resolution: ${devicePixelRatio}dppx)`);
-    query.addEventListener('change', () => { report(); watchScale(); }, { once: true });
+    scaleQuery = matchMedia(`(resolution: ${devicePixelRatio}dppx)`);
+    scaleQuery.addEventListener('change', () => { report(); watchScale(); }, { once: true });
   };
   watchScale();
   report();

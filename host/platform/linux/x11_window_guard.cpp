@@ -134,6 +134,7 @@ void X11WindowGuard::enforce() {
   if (XGetWindowAttributes(d, window_, &attributes) && (attributes.width < minWidth_ || attributes.height < minHeight_))
     XResizeWindow(d, window_, std::max(attributes.width, minWidth_), std::max(attributes.height, minHeight_));
   XFlush(d);
+  drainLater();
 }
 
 int X11WindowGuard::onReadable(int, unsigned, void* self) {
@@ -160,6 +161,7 @@ void X11WindowGuard::processEvents() {
     if (event.type == PropertyNotify || event.type == ConfigureNotify) check = true;
   }
   if (check && window_) enforce();
+  drainLater();
 }
 
 void X11WindowGuard::setMinimumSize(int width, int height) {
