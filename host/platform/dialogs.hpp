@@ -18,7 +18,7 @@ struct MessageDialogSpec {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  virtual void showMessage(const MessageDialogSpec& spec, std::function<void()> closed) = 0;
+  virtual void showMessage(const MessageDialogSpec& dialog, std::function<void()> closed) = 0;
 };
 
 }  // namespace palumeno::platform

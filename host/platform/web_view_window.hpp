@@ -84,7 +84,7 @@ struct WindowEvents {
   std::function<void()> closed;
   // The engine died, hung or could not be set up: the host cannot go on.
   std::function<void(const std::string& reason)> failed;
-  // File drags over the web view, when the window's spec takes drops over; in order, Enter first.
+  // File drags over the web view, when the window takes drops over; in order, Enter first.
   std::function<void(const FileDrag&)> fileDrag;
   // Changes of the window, each reported once as it happens (not its state at start).
   std::function<void(const WindowChange&)> windowChanged;

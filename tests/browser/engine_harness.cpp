@@ -48,9 +48,9 @@ HostUnderTest::HostUnderTest(const HostedSite* site, const std::filesystem::path
   start([this] { return app_.run(); });
 }
 
-WindowUnderTest::WindowUnderTest(platform::linuxos::EngineOptions options, platform::WebViewSpec spec)
+WindowUnderTest::WindowUnderTest(platform::linuxos::EngineOptions options, platform::WebViewSpec webView)
     : windows_(loop_, std::move(options)) {
-  start([this, spec = std::move(spec)]() mutable {
+  start([this, webView = std::move(webView)]() mutable {
     platform::WindowEvents events;
     events.loaded = [this](const std::string& url) { recordLoad(url); };
     events.message = [this](const platform::PageMessage& message) {
@@ -64,7 +64,7 @@ WindowUnderTest::WindowUnderTest(platform::linuxos::EngineOptions options, platf
       loop_.quit(1);
     };
     events.closed = [this] { loop_.quit(0); };
-    auto opened = windows_.createWindow(hostConfig().windows.front(), std::move(spec), std::move(events));
+    auto opened = windows_.createWindow(hostConfig().windows.front(), std::move(webView), std::move(events));
     if (!opened) return 2;
     window_ = std::move(*opened);
     int status = loop_.run();

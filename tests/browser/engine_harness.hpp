@@ -102,7 +102,7 @@ class HostUnderTest final : public EngineHarness {
 // A bare window of the web view layer with a web view of the test's making.
 class WindowUnderTest final : public EngineHarness {
  public:
-  WindowUnderTest(platform::linuxos::EngineOptions options, platform::WebViewSpec spec);
+  WindowUnderTest(platform::linuxos::EngineOptions options, platform::WebViewSpec webView);
   ~WindowUnderTest() override { stop(); }
 
   std::vector<platform::PageMessage> messages() const;

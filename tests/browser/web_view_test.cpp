@@ -22,22 +22,22 @@ const std::string kTopPage = R"(<!doctype html><html><head><title>top</title>
 </head><body><iframe id="remote" src=")" + kHosted + R"("></iframe><iframe id="local" srcdoc="<p>local</p>"></iframe></body></html>)";
 
 platform::WebViewSpec probeSpec(const std::filesystem::path& profile) {
-  platform::WebViewSpec spec;
-  spec.profileDir = profile;
-  spec.schemes.push_back({"app", [](HttpRequest request, const std::string&, platform::Responder respond) {
+  platform::WebViewSpec webView;
+  webView.profileDir = profile;
+  webView.schemes.push_back({"app", [](HttpRequest request, const std::string&, platform::Responder respond) {
                             std::string body = request.url == "app://localhost/" ? kTopPage : "";
                             respond(HttpResponse{200, {{"Content-Type", "text/html"}}, body});
                           }});
-  spec.documentScripts = {
+  webView.documentScripts = {
       "window.order = ['first'];",
       std::string("window.order.push('second'); ") + platform::kHostPostFunction + "(location.href);",
   };
   // The host's own world shares the document but none of the page's globals.
-  spec.isolatedScripts = {
+  webView.isolatedScripts = {
       "window.hostWorld = true;"
       "addEventListener('DOMContentLoaded', () => { document.documentElement.dataset.hostWorld = 'ran'; });"};
-  spec.startUrl = "http://app.localhost/";
-  return spec;
+  webView.startUrl = "http://app.localhost/";
+  return webView;
 }
 
 class WebViewLayer : public ::testing::Test {

@@ -33,7 +33,7 @@ Command acting(WindowControl& window, WindowAction action) {
 
 CommandSet windowCommands(const CoreContext& context) {
   WindowControl& w = context.window;
-  const WindowSpec& spec = context.config.windows.front();
+  const WindowSpec& mainWindow = context.config.windows.front();
   auto fixed = [](Json v) { return [v](const Call& call) { call.ok(v); }; };
   return {
       {"title", reading(w, [](const WindowStatus& s) { return Json(s.title); })},
@@ -52,14 +52,14 @@ CommandSet windowCommands(const CoreContext& context) {
       {"primary_monitor", reading(w, monitor)},
       {"monitor_from_point", reading(w, monitor)},
       {"available_monitors", reading(w, [](const WindowStatus& s) { return Json::array({monitor(s)}); })},
-      {"is_always_on_top", fixed(spec.alwaysOnTop)},
-      {"is_closable", fixed(spec.closable)},
-      {"is_decorated", fixed(spec.decorations)},
+      {"is_always_on_top", fixed(mainWindow.alwaysOnTop)},
+      {"is_closable", fixed(mainWindow.closable)},
+      {"is_decorated", fixed(mainWindow.decorations)},
       {"is_enabled", fixed(true)},
-      {"is_maximizable", fixed(spec.maximizable)},
-      {"is_minimizable", fixed(spec.minimizable)},
-      {"is_resizable", fixed(spec.resizable)},
-      {"get_all_windows", fixed(Json::array({std::string(spec.label)}))},
+      {"is_maximizable", fixed(mainWindow.maximizable)},
+      {"is_minimizable", fixed(mainWindow.minimizable)},
+      {"is_resizable", fixed(mainWindow.resizable)},
+      {"get_all_windows", fixed(Json::array({std::string(mainWindow.label)}))},
       // Names that only mobile systems give.
       {"activity_name", fixed(nullptr)},
       {"scene_identifier", fixed(nullptr)},

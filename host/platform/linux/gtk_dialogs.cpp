@@ -72,19 +72,19 @@ std::string linkifiedMarkup(const std::string& text) {
   return markup + escape(std::string(last, text.cend()));
 }
 
-void GtkDialogs::showMessage(const MessageDialogSpec& spec, std::function<void()> closed) {
+void GtkDialogs::showMessage(const MessageDialogSpec& dialogText, std::function<void()> closed) {
   // Without a display there is nobody to tell; the caller carries on as if it was dismissed.
   if (!gtk_init_check(nullptr, nullptr)) {
     if (closed) closed();
     return;
   }
   GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, messageType(spec.icon), GTK_BUTTONS_OK, nullptr);
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, messageType(dialogText.icon), GTK_BUTTONS_OK, nullptr);
   // Markup passed through a format would be escaped again and show its tags as text.
-  gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), linkifiedMarkup(spec.text).c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
+  gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), linkifiedMarkup(dialogText.text).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), dialogText.title.c_str());
   // GTK 3 draws no icon in a message dialog of its own accord; the user should see what kind it is.
-  if (const char* icon = iconName(spec.icon)) {
+  if (const char* icon = iconName(dialogText.icon)) {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG));
     G_GNUC_END_IGNORE_DEPRECATIONS

@@ -7,7 +7,7 @@ namespace palumeno::platform::linuxos {
 class GtkDialogs final : public Dialogs {
  public:
   explicit GtkDialogs(System& system) : system_(system) {}
-  void showMessage(const MessageDialogSpec& spec, std::function<void()> closed) override;
+  void showMessage(const MessageDialogSpec& dialog, std::function<void()> closed) override;
 
  private:
   System& system_;

@@ -46,26 +46,26 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
 }
 
 platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
-  platform::WebViewSpec spec;
-  spec.profileDir = window.dataDirectory ? std::filesystem::path(*window.dataDirectory)
+  platform::WebViewSpec webView;
+  webView.profileDir = window.dataDirectory ? std::filesystem::path(*window.dataDirectory)
                                          : platform_.system.localDataDir() / std::string(config_.appIdentifier);
-  spec.engineSwitches.emplace_back(window.additionalBrowserArgs.value_or(kStandardEngineSwitches));
-  spec.schemes.push_back({"app", [](HttpRequest request, const std::string&, platform::Responder respond) {
+  webView.engineSwitches.emplace_back(window.additionalBrowserArgs.value_or(kStandardEngineSwitches));
+  webView.schemes.push_back({"app", [](HttpRequest request, const std::string&, platform::Responder respond) {
                             respond(handleAppRequest(builtInAssets(), request));
                           }});
-  spec.schemes.push_back({"ipc", [this](HttpRequest request, const std::string& frameId, platform::Responder respond) {
+  webView.schemes.push_back({"ipc", [this](HttpRequest request, const std::string& frameId, platform::Responder respond) {
                             bridge_->onProtocolRequest(request, frameId, std::move(respond));
                           }});
   bridge::PageScriptSettings scripts{invokeKey_, std::string(window.label), std::string(window.label), {}};
   for (const auto& plugin : plugins_.plugins())
     if (plugin.pageScript) scripts.pluginScripts.push_back(*plugin.pageScript);
-  spec.documentScripts = bridge::pageScripts(scripts);
+  webView.documentScripts = bridge::pageScripts(scripts);
   if (!window.zoomHotkeysEnabled) {
-    spec.isolatedScripts.emplace_back(embedded::zoom_guard_script);
-    spec.engineSwitches.emplace_back("--disable-pinch");
+    webView.isolatedScripts.emplace_back(embedded::zoom_guard_script);
+    webView.engineSwitches.emplace_back("--disable-pinch");
   }
-  spec.startUrl = windowStartUrl(window);
-  return spec;
+  webView.startUrl = windowStartUrl(window);
+  return webView;
 }
 
 int HostApp::run() {
@@ -91,9 +91,9 @@ void HostApp::createMainWindow() {
     if (window.create) main = &window;
   if (!main) return stop(0);
 
-  platform::WebViewSpec spec = webViewSpec(*main);
+  platform::WebViewSpec webView = webViewSpec(*main);
   // Two programs on one profile would fight over it; the first one keeps it.
-  profileLock_ = platform_.system.lockFolder(spec.profileDir);
+  profileLock_ = platform_.system.lockFolder(webView.profileDir);
   if (!profileLock_)
     return stop(1, std::string(config_.appName) + " is already running; close it before starting it again.");
 
@@ -103,7 +103,7 @@ void HostApp::createMainWindow() {
     return;
   }
 
-  buildBridge(*main, spec.profileDir);
+  buildBridge(*main, webView.profileDir);
   platform::WindowEvents events;
   events.message = [this](const platform::PageMessage& message) {
     bridge_->onPageMessage(message.text, message.sourceUrl, message.frameId);
@@ -146,7 +146,7 @@ void HostApp::createMainWindow() {
       case Kind::ThemeChanged: return bridge_->events().emit("host://theme-changed", change.dark ? "dark" : "light");
     }
   };
-  auto window = platform_.windows.createWindow(*main, std::move(spec), std::move(events));
+  auto window = platform_.windows.createWindow(*main, std::move(webView), std::move(events));
   if (!window) return stop(1, "Failed to setup app: " + window.error());
   window_ = std::move(*window);
 }
