@@ -152,12 +152,22 @@ TEST_F(Bridge, AWrongKeyIsNeverAnswered) {
   EXPECT_EQ(said.find(host_->invokeKey()), std::string::npos) << "the key must not be written out";
 }
 
-TEST_F(Bridge, TheIpcSchemeAnswersOnlyPost) {
+// A POST with headers of its own is sent only after the engine's preflight (OPTIONS) has been answered with
+// leave for those headers; a request it refuses to parse is answered with the parse text, readable by any page.
+// PUT would need its own leave in the preflight answer, which names no methods, so the engine stops it.
+TEST_F(Bridge, TheIpcSchemeAnswersPreflightsAndPostsOnly) {
   auto outcome = run(R"(
-    const r = await fetch('http://ipc.localhost/plugin%3Aapp%7Cversion');
-    return [r.status, await r.text()];)");
+    const url = 'http://ipc.localhost/plugin%3Aapp%7Cversion';
+    const read = async (request) => { const r = await request; return [r.status, await r.text()]; };
+    return {
+      get: await read(fetch(url)),
+      preflighted: await read(fetch(url, {method: 'POST', headers: {'Bridge-Invoke-Key': 'k', 'X-Till': '7'}})),
+      put: await fetch(url, {method: 'PUT'}).then((r) => r.status, (e) => String(e)),
+    };)");
   ASSERT_TRUE(outcome) << outcome.error() << " (an answer without Access-Control-Allow-Origin could not be read)";
-  EXPECT_EQ(*outcome, json({405, "only POST and OPTIONS are allowed"}));
+  EXPECT_EQ(*outcome, json({{"get", {405, "only POST and OPTIONS are allowed"}},
+                            {"preflighted", {500, "missing Bridge-Callback header"}},
+                            {"put", "TypeError: Failed to fetch"}}));
 }
 
 TEST_F(Bridge, AChannelDeliversEveryMessageInOrderLargeOnesIncluded) {
