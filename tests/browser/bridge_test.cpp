@@ -170,6 +170,40 @@ TEST_F(Bridge, TheIpcSchemeAnswersPreflightsAndPostsOnly) {
                             {"put", "TypeError: Failed to fetch"}}));
 }
 
+// The page-facing wrappers: each namespace is there, a wrapper sends its command with the arguments under the
+// right names (and the window's label), and the pixel classes convert by the scale factor.
+TEST_F(Bridge, TheGlobalApiWrapsTheCommands) {
+  auto outcome = run(R"(
+    const B = window.__BRIDGE__;
+    const win = B.window.getCurrentWindow();
+    const physical = new B.dpi.LogicalSize(100, 50).toPhysical(1.5);
+    const back = new B.dpi.PhysicalPosition(30, 12).toLogical(3);
+    return {
+      namespaces: Object.keys(B).sort(),
+      version: await B.app.getVersion(),
+      joined: await B.path.join('till', 'receipts', '..', 'log'),
+      base: await B.path.basename('/var/till/receipt.pdf', '.pdf'),
+      label: win.label,
+      title: await win.title(),
+      sameSize: JSON.stringify(await win.innerSize()) === JSON.stringify(await B.core.invoke('plugin:window|inner_size', {label: 'main'})),
+      physical: [physical.constructor.name, physical.type, physical.width, physical.height],
+      back: [back.constructor.name, back.type, back.x, back.y],
+      tray: await B.tray.getById('x').then(() => 'ok', (e) => e),
+    };)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ((*outcome)["namespaces"], json({"app", "core", "dialog", "dpi", "event", "image", "menu", "mocks", "path",
+                                            "process", "shell", "tray", "updater", "webview", "webviewWindow", "window"}));
+  EXPECT_EQ((*outcome)["version"], "1.0.0");
+  EXPECT_EQ((*outcome)["joined"], "till/log");
+  EXPECT_EQ((*outcome)["base"], "receipt");
+  EXPECT_EQ((*outcome)["label"], "main");
+  EXPECT_EQ((*outcome)["title"], "Palumeno - Vazer ORO");
+  EXPECT_EQ((*outcome)["sameSize"], true);
+  EXPECT_EQ((*outcome)["physical"], json({"PhysicalSize", "Physical", 150, 75}));
+  EXPECT_EQ((*outcome)["back"], json({"LogicalPosition", "Logical", 10, 4}));
+  EXPECT_EQ((*outcome)["tray"], "Command plugin:tray|get_by_id is not supported on this platform");
+}
+
 TEST_F(Bridge, AChannelDeliversEveryMessageInOrderLargeOnesIncluded) {
   auto outcome = run(R"(
     const seen = [];

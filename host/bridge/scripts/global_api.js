@@ -75,54 +75,23 @@
 
   // dpi
 
-  class LogicalSize {
-    constructor(width, height) {
-      this.type = 'Logical';
-      this.width = width;
-      this.height = height;
-    }
-
-    toPhysical(scaleFactor) {
-      return new PhysicalSize(this.width * scaleFactor, this.height * scaleFactor);
-    }
+  // A size (width, height) or a position (x, y) in logical or physical pixels; each converts to the other
+  // kind by a scale factor.
+  function pixelPair(kind, [first, second]) {
+    const named = (cls, name) => Object.defineProperty(cls, 'name', { value: name + kind });
+    const Logical = named(class {
+      constructor(a, b) { this.type = 'Logical'; this[first] = a; this[second] = b; }
+      toPhysical(scaleFactor) { return new Physical(this[first] * scaleFactor, this[second] * scaleFactor); }
+    }, 'Logical');
+    const Physical = named(class {
+      constructor(a, b) { this.type = 'Physical'; this[first] = a; this[second] = b; }
+      toLogical(scaleFactor) { return new Logical(this[first] / scaleFactor, this[second] / scaleFactor); }
+    }, 'Physical');
+    return [Logical, Physical];
   }
 
-  class PhysicalSize {
-    constructor(width, height) {
-      this.type = 'Physical';
-      this.width = width;
-      this.height = height;
-    }
-
-    toLogical(scaleFactor) {
-      return new LogicalSize(this.width / scaleFactor, this.height / scaleFactor);
-    }
-  }
-
-  class LogicalPosition {
-    constructor(x, y) {
-      this.type = 'Logical';
-      this.x = x;
-      this.y = y;
-    }
-
-    toPhysical(scaleFactor) {
-      return new PhysicalPosition(this.x * scaleFactor, this.y * scaleFactor);
-    }
-  }
-
-  class PhysicalPosition {
-    constructor(x, y) {
-      this.type = 'Physical';
-      this.x = x;
-      this.y = y;
-    }
-
-    toLogical(scaleFactor) {
-      return new LogicalPosition(this.x / scaleFactor, this.y / scaleFactor);
-    }
-  }
-
+  const [LogicalSize, PhysicalSize] = pixelPair('Size', ['width', 'height']);
+  const [LogicalPosition, PhysicalPosition] = pixelPair('Position', ['x', 'y']);
   const dpi = { LogicalSize, PhysicalSize, LogicalPosition, PhysicalPosition };
 
   // event
