@@ -16,7 +16,9 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::submit(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
-  if (idle_ == 0 && workers_.size() < maxWorkers_) workers_.emplace_back([this] { work(); });
+  // An idle worker counts until it has woken and taken a task, so compare with the tasks still queued:
+  // each queued task beyond the idle workers needs a new one.
+  if (tasks_.size() > idle_ && workers_.size() < maxWorkers_) workers_.emplace_back([this] { work(); });
   else wake_.notify_one();
 }
 
