@@ -1,6 +1,6 @@
 #include "bridge/bridge.hpp"
 
-#include <charconv>
+#include <exception>
 #include <iostream>
 
 #include "bridge/ipc_scheme.hpp"
@@ -88,17 +88,20 @@ void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::fu
     Call call(shared, name, site, *this, [once, reply](Answer answer) {
       std::call_once(*once, [&] { reply(std::move(answer)); });
     });
-    handler(call);
+    // A command that throws fails its own call; it must not take the host down.
+    try {
+      handler(call);
+    } catch (const std::exception& e) {
+      call.fail(e.what());
+    }
   });
 }
 
 Answer Bridge::fetchPayload(const InvokeRequest& request) {
   auto header = findHeader(request.headers, "Bridge-Channel-Id");
-  std::uint32_t id = 0;
-  if (!header || std::from_chars(header->data(), header->data() + header->size(), id).ec != std::errc() ||
-      std::from_chars(header->data(), header->data() + header->size(), id).ptr != header->data() + header->size())
-    return Answer::error("missing channel id header");
-  auto payload = payloads_.take(id);
+  auto id = header ? parseU32(*header) : std::nullopt;
+  if (!id) return Answer::error("missing channel id header");
+  auto payload = payloads_.take(*id);
   if (!payload) return Answer::error("data not found");
   return *payload;
 }

@@ -1,8 +1,7 @@
 #include "bridge/channels.hpp"
 
-#include <charconv>
-
 #include "bridge/channel_limits.hpp"
+#include "bridge/request_parsing.hpp"
 
 namespace palumeno::bridge {
 
@@ -56,12 +55,8 @@ void Channel::end() {
 std::optional<std::uint32_t> channelReference(const Json& argument) {
   if (!argument.is_string()) return std::nullopt;
   const std::string& text = argument.get_ref<const std::string&>();
-  std::string_view prefix = kChannelPrefix;
-  if (!text.starts_with(prefix)) return std::nullopt;
-  std::uint32_t id = 0;
-  auto [end, error] = std::from_chars(text.data() + prefix.size(), text.data() + text.size(), id);
-  if (error != std::errc() || end != text.data() + text.size() || text.size() == prefix.size()) return std::nullopt;
-  return id;
+  if (!text.starts_with(kChannelPrefix)) return std::nullopt;
+  return parseU32(std::string_view(text).substr(std::string_view(kChannelPrefix).size()));
 }
 
 }  // namespace palumeno::bridge

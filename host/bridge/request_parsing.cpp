@@ -44,15 +44,6 @@ Result<std::string_view> textHeader(const HttpHeaders& headers, std::string_view
   return *value;
 }
 
-// Decimal digits only: no sign, no white space; leading zeros are harmless.
-std::optional<std::uint32_t> parseU32(std::string_view text) {
-  std::uint32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, failure] = std::from_chars(text.data(), end, value);
-  if (failure != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 Result<std::uint32_t> idHeader(const HttpHeaders& headers, std::string_view name) {
   const Result<std::string_view> text = textHeader(headers, name);
   if (!text) return Error{text.error()};
@@ -209,6 +200,14 @@ constexpr Source<std::uint32_t> kIdMembers[] = {
 };
 
 }  // namespace
+
+std::optional<std::uint32_t> parseU32(std::string_view text) {
+  std::uint32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, value);
+  if (failure != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
 
 Result<InvokeRequest> parseProtocolRequest(const HttpRequest& request) {
   InvokeRequest call;

@@ -12,7 +12,7 @@ using nlohmann::json;
 
 const std::string kHosted = "https://" + std::string(hostConfig().serviceHost) + "/app";
 
-// A plugin of the tests' own that streams numbered messages over a channel.
+// A plugin of the tests' own that streams numbered messages over a channel, and one command that throws.
 Plugin probePlugin() {
   bridge::CommandSet commands;
   commands["stream"] = [](const bridge::Call& call) {
@@ -25,6 +25,7 @@ Plugin probePlugin() {
     out->end();
     call.ok(*count);
   };
+  commands["break"] = [](const bridge::Call&) { throw std::runtime_error("the probe broke"); };
   return Plugin{"probe", std::nullopt, std::nullopt, std::move(commands)};
 }
 
@@ -34,7 +35,7 @@ const PermissionTable& tableWithProbe() {
   static const PermissionEntry entry{ExecutionContext::localPages(), windows, {}, std::nullopt};
   static const std::vector<CommandEntries> allowed = [] {
     std::vector<CommandEntries> all(permissionTable().allowed.begin(), permissionTable().allowed.end());
-    all.push_back({"plugin:probe|stream", std::span(&entry, 1)});
+    for (const char* command : {"plugin:probe|stream", "plugin:probe|break"}) all.push_back({command, std::span(&entry, 1)});
     return all;
   }();
   static const PermissionTable table{allowed, permissionTable().denied, {}, {}, false};
@@ -189,6 +190,8 @@ TEST_F(Bridge, TheGlobalApiWrapsTheCommands) {
       physical: [physical.constructor.name, physical.type, physical.width, physical.height],
       back: [back.constructor.name, back.type, back.x, back.y],
       tray: await B.tray.getById('x').then(() => 'ok', (e) => e),
+      services: [Object.isFrozen(B.dialog), Object.getOwnPropertyDescriptor(B, 'updater').writable,
+                 await B.process.relaunch().then(() => 'ok', (e) => e)],
     };)");
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ((*outcome)["namespaces"], json({"app", "core", "dialog", "dpi", "event", "image", "menu", "mocks", "path",
@@ -202,6 +205,8 @@ TEST_F(Bridge, TheGlobalApiWrapsTheCommands) {
   EXPECT_EQ((*outcome)["physical"], json({"PhysicalSize", "Physical", 150, 75}));
   EXPECT_EQ((*outcome)["back"], json({"LogicalPosition", "Logical", 10, 4}));
   EXPECT_EQ((*outcome)["tray"], "Command plugin:tray|get_by_id is not supported on this platform");
+  // The service namespaces are fixed in place and reach their plugins (which answer no commands yet).
+  EXPECT_EQ((*outcome)["services"], json({true, false, "Command restart not found"}));
 }
 
 TEST_F(Bridge, AChannelDeliversEveryMessageInOrderLargeOnesIncluded) {
@@ -238,15 +243,34 @@ TEST_F(Bridge, ListenersGetEmittedPayloads) {
     await viaProtocol('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'main'}, event: 'probe-event', payload: {n: 2}});
     await viaProtocol('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'till-2'}, event: 'probe-event', payload: {n: 3}});
     const bad = await settle(viaProtocol('plugin:event|listen', {event: 'a b', handler: 1}));
+    const badTargets = [];
+    for (const target of ['main', 5, {kind: 'AnyLabel'}, {kind: 'Nobody'}])
+      badTargets.push(await settle(viaProtocol('plugin:event|listen', {event: 'probe-event', target, handler: 1})));
+    await viaProtocol('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'main'}, event: 'probe-event', payload: {n: 4}});
     await new Promise((r) => setTimeout(r, 300));
-    return {got: got.sort(), bad};)");
+    return {got: got.sort(), bad, badTargets};)");
   ASSERT_TRUE(outcome) << outcome.error();
   json expected = json::array();
-  for (auto [who, n] : {std::pair{"any", 1}, {"any", 2}, {"any", 3}, {"till-2", 1}, {"till-2", 3}})
+  for (auto [who, n] : {std::pair{"any", 1}, {"any", 2}, {"any", 3}, {"any", 4}, {"till-2", 1}, {"till-2", 3}})
     expected.push_back(json::array({who, n}));
   EXPECT_EQ((*outcome)["got"], expected);
   EXPECT_EQ((*outcome)["bad"],
             json({{"error", "only alphanumeric, '-', '/', ':', '_' permitted for event names: a b"}}));
+  // A listener must say whom it listens to; a malformed target is refused, not kept to trip later emits.
+  const json badTarget = {{"error", "invalid args `target` for command `listen`: expected {kind: \"Any\"} or "
+                                    "{kind: \"AnyLabel\", label: <string>}"}};
+  EXPECT_EQ((*outcome)["badTargets"], json({badTarget, badTarget, badTarget, badTarget}));
+}
+
+TEST_F(Bridge, ACommandThatThrowsFailsOnlyItsOwnCall) {
+  auto outcome = run(R"(
+    const out = {};
+    for (const [name, send] of [['protocol', viaProtocol], ['messages', viaMessages]])
+      out[name] = [await settle(send('plugin:probe|break')), await send('plugin:app|version')];
+    return out;)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  const json expected = {{{"error", "the probe broke"}}, "1.0.0"};
+  EXPECT_EQ(*outcome, json({{"protocol", expected}, {"messages", expected}}));
 }
 
 TEST_F(Bridge, TheSplashPageIsRefusedItsCommandAndHidesItself) {

@@ -12,6 +12,17 @@ Result<std::string> eventName(const Call& call) {
   return name;
 }
 
+// Whom a listener listens to: every window and web view ({kind: "Any"}, also when left out) or the one with
+// a label ({kind: "AnyLabel", label}).
+Result<Json> listenTarget(const Call& call) {
+  const Json& args = call.args();
+  if (!args.contains("target")) return Json{{"kind", "Any"}};
+  const Json& target = args["target"];
+  const Json kind = target.is_object() ? target.value("kind", Json()) : Json();
+  if (kind == "Any" || (kind == "AnyLabel" && target.contains("label") && target["label"].is_string())) return target;
+  return call.argumentError("target", R"(expected {kind: "Any"} or {kind: "AnyLabel", label: <string>})");
+}
+
 }  // namespace
 
 CommandSet eventCommands() {
@@ -22,8 +33,9 @@ CommandSet eventCommands() {
          auto handler = call.arg<std::uint32_t>("handler");
          if (!event) return call.fail(event.error());
          if (!handler) return call.fail(handler.error());
-         Json target = call.args().value("target", Json{{"kind", "Any"}});
-         call.ok(call.bridge().events().listen(*event, target, *handler, call.site().frameId));
+         auto target = listenTarget(call);
+         if (!target) return call.fail(target.error());
+         call.ok(call.bridge().events().listen(*event, *target, *handler, call.site().frameId));
        }},
       {"unlisten",
        [](const Call& call) {

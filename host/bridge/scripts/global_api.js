@@ -322,241 +322,204 @@
   define(window, '__BRIDGE__', bridge);
 })();
 
-// shell
+// The service plugins' extensions: each adds its namespace to the global API object once, and only
+// when that object exists.
 (function () {
   'use strict';
 
   const bridge = window.__BRIDGE__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'shell')) return;
+  if (!bridge) return;
   const internals = window.__BRIDGE_INTERNALS__;
   const invoke = internals.invoke;
 
-  async function open(path, openWith) {
-    const args = { path };
-    if (openWith !== undefined) args.with = openWith;
-    await invoke('plugin:shell|open', args);
-  }
-
-  class Child {
-    constructor(pid) {
-      this.pid = pid;
-    }
-
-    write(data) {
-      const buffer = typeof data === 'string' ? data : Array.from(data);
-      return invoke('plugin:shell|stdin_write', { pid: this.pid, buffer });
-    }
-
-    kill() {
-      return invoke('plugin:shell|kill', { cmd: 'killChild', pid: this.pid });
-    }
-  }
-
-  class Command {
-    constructor(program, args = [], options = {}) {
-      this.program = program;
-      this.args = typeof args === 'string' ? [args] : args;
-      this.options = options;
-    }
-
-    static create(program, args, options) {
-      return new Command(program, args, options);
-    }
-
-    async spawn(onEvent) {
-      const channel = new internals.Channel(onEvent);
-      const pid = await invoke('plugin:shell|spawn', {
-        program: this.program, args: this.args, options: this.options, onEvent: channel,
-      });
-      return new Child(pid);
-    }
-
-    execute() {
-      return invoke('plugin:shell|execute', { program: this.program, args: this.args, options: this.options });
-    }
-  }
-
-  Object.defineProperty(bridge, 'shell', {
-    value: Object.freeze({ open, Command, Child }),
-    writable: false,
-    enumerable: true,
-    configurable: false,
-  });
-})();
-
-// dialog
-(function () {
-  'use strict';
-
-  const bridge = window.__BRIDGE__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'dialog')) return;
-  const invoke = window.__BRIDGE_INTERNALS__.invoke;
-  const has = (object, name) => name in object;
-
-  // The button sets as the message command takes them; anything unrecognised is left out.
-  function convertButtons(buttons) {
-    if (buttons === undefined) return undefined;
-    if (typeof buttons === 'string') return buttons;
-    if (buttons === null || typeof buttons !== 'object') return undefined;
-    if (has(buttons, 'ok') && has(buttons, 'cancel')) return { OkCancelCustom: [buttons.ok, buttons.cancel] };
-    if (has(buttons, 'yes') && has(buttons, 'no') && has(buttons, 'cancel')) {
-      return { YesNoCancelCustom: [buttons.yes, buttons.no, buttons.cancel] };
-    }
-    if (has(buttons, 'ok')) return { OkCustom: buttons.ok };
-    return undefined;
-  }
-
-  // A string in place of the options is the title.
-  function optionsOf(options) {
-    return typeof options === 'string' ? { title: options } : options;
-  }
-
-  function sendMessage(message, options, buttons) {
-    return invoke('plugin:dialog|message', {
-      message,
-      title: options && options.title,
-      kind: options && options.kind,
-      buttons: convertButtons(buttons),
+  function extend(name, build) {
+    if (Object.prototype.hasOwnProperty.call(bridge, name)) return;
+    Object.defineProperty(bridge, name, {
+      value: Object.freeze(build()), writable: false, enumerable: true, configurable: false,
     });
   }
 
-  async function message(text, options) {
-    const opts = optionsOf(options);
-    if (opts && opts.okLabel !== undefined && opts.buttons === undefined) opts.buttons = { ok: opts.okLabel };
-    return sendMessage(text, opts, opts && opts.buttons);
-  }
+  extend('shell', () => {
+    async function open(path, openWith) {
+      const args = { path };
+      if (openWith !== undefined) args.with = openWith;
+      await invoke('plugin:shell|open', args);
+    }
 
-  // Two-button questions: the unit set without labels, a custom pair as soon as one label is given.
-  async function question(text, options, unitSet, okDefault, cancelDefault) {
-    const opts = optionsOf(options);
-    const okLabel = opts && opts.okLabel;
-    const cancelLabel = opts && opts.cancelLabel;
-    const buttons = okLabel === undefined && cancelLabel === undefined
-      ? unitSet
-      : { ok: okLabel === undefined ? okDefault : okLabel, cancel: cancelLabel === undefined ? cancelDefault : cancelLabel };
-    const answer = await sendMessage(text, opts, buttons);
-    return answer === (okLabel === undefined ? okDefault : okLabel);
-  }
+    class Child {
+      constructor(pid) {
+        this.pid = pid;
+      }
 
-  const ask = (text, options) => question(text, options, 'YesNo', 'Yes', 'No');
-  const confirm = (text, options) => question(text, options, 'OkCancel', 'Ok', 'Cancel');
+      write(data) {
+        const buffer = typeof data === 'string' ? data : Array.from(data);
+        return invoke('plugin:shell|stdin_write', { pid: this.pid, buffer });
+      }
 
-  async function open(options = {}) {
-    if (typeof options === 'object') Object.freeze(options);
-    return invoke('plugin:dialog|open', { options });
-  }
+      kill() {
+        return invoke('plugin:shell|kill', { cmd: 'killChild', pid: this.pid });
+      }
+    }
 
-  async function save(options = {}) {
-    if (typeof options === 'object') Object.freeze(options);
-    return invoke('plugin:dialog|save', { options });
-  }
+    class Command {
+      constructor(program, args = [], options = {}) {
+        this.program = program;
+        this.args = typeof args === 'string' ? [args] : args;
+        this.options = options;
+      }
 
-  Object.defineProperty(bridge, 'dialog', {
-    value: Object.freeze({ message, ask, confirm, open, save }),
-    writable: false,
-    enumerable: true,
-    configurable: false,
+      static create(program, args, options) {
+        return new Command(program, args, options);
+      }
+
+      async spawn(onEvent) {
+        const channel = new internals.Channel(onEvent);
+        const pid = await invoke('plugin:shell|spawn', {
+          program: this.program, args: this.args, options: this.options, onEvent: channel,
+        });
+        return new Child(pid);
+      }
+
+      execute() {
+        return invoke('plugin:shell|execute', { program: this.program, args: this.args, options: this.options });
+      }
+    }
+
+    return { open, Command, Child };
   });
-})();
 
-// process
-(function () {
-  'use strict';
+  extend('dialog', () => {
+    const has = (object, name) => name in object;
 
-  const bridge = window.__BRIDGE__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'process')) return;
-  const invoke = window.__BRIDGE_INTERNALS__.invoke;
-
-  async function exit(code = 0) {
-    await invoke('plugin:process|exit', { code });
-  }
-
-  async function relaunch() {
-    await invoke('plugin:process|restart');
-  }
-
-  Object.defineProperty(bridge, 'process', {
-    value: Object.freeze({ exit, relaunch }),
-    writable: false,
-    enumerable: true,
-    configurable: false,
-  });
-})();
-
-// updater
-(function () {
-  'use strict';
-
-  const bridge = window.__BRIDGE__;
-  if (!bridge || Object.prototype.hasOwnProperty.call(bridge, 'updater')) return;
-  const internals = window.__BRIDGE_INTERNALS__;
-  const invoke = internals.invoke;
-  const { Channel } = internals;
-  const { Resource } = bridge.core;
-
-  // The commands take headers as [name, value] pairs; the caller's object is changed to hold them.
-  function normaliseHeaders(options) {
-    if (options && options.headers) options.headers = Array.from(new Headers(options.headers).entries());
-  }
-
-  function progressChannel(onEvent) {
-    const channel = new Channel();
-    if (onEvent) channel.onmessage = onEvent;
-    return channel;
-  }
-
-  class Update extends Resource {
-    constructor(offer) {
-      super(offer.rid);
-      this.available = true;
-      this.currentVersion = offer.currentVersion;
-      this.version = offer.version;
-      this.date = offer.date;
-      this.body = offer.body;
-      this.rawJson = offer.rawJson;
-      this.downloadedBytes = undefined;
+    // The button sets as the message command takes them; anything unrecognised is left out.
+    function convertButtons(buttons) {
+      if (buttons === undefined) return undefined;
+      if (typeof buttons === 'string') return buttons;
+      if (buttons === null || typeof buttons !== 'object') return undefined;
+      if (has(buttons, 'ok') && has(buttons, 'cancel')) return { OkCancelCustom: [buttons.ok, buttons.cancel] };
+      if (has(buttons, 'yes') && has(buttons, 'no') && has(buttons, 'cancel')) {
+        return { YesNoCancelCustom: [buttons.yes, buttons.no, buttons.cancel] };
+      }
+      if (has(buttons, 'ok')) return { OkCustom: buttons.ok };
+      return undefined;
     }
 
-    async download(onEvent, options) {
-      normaliseHeaders(options);
-      const bytesRid = await invoke('plugin:updater|download', {
-        ...options, onEvent: progressChannel(onEvent), rid: this.rid,
-      });
-      this.downloadedBytes = new Resource(bytesRid);
+    // A string in place of the options is the title.
+    function optionsOf(options) {
+      return typeof options === 'string' ? { title: options } : options;
     }
 
-    async install() {
-      if (!this.downloadedBytes) throw new Error('Update.install called before Update.download');
-      await invoke('plugin:updater|install', { updateRid: this.rid, bytesRid: this.downloadedBytes.rid });
-      this.downloadedBytes = undefined;
-    }
-
-    async downloadAndInstall(onEvent, options) {
-      normaliseHeaders(options);
-      await invoke('plugin:updater|download_and_install', {
-        ...options, onEvent: progressChannel(onEvent), rid: this.rid,
+    function sendMessage(message, options, buttons) {
+      return invoke('plugin:dialog|message', {
+        message,
+        title: options && options.title,
+        kind: options && options.kind,
+        buttons: convertButtons(buttons),
       });
     }
 
-    async close() {
-      if (this.downloadedBytes) {
-        await this.downloadedBytes.close();
+    async function message(text, options) {
+      const opts = optionsOf(options);
+      if (opts && opts.okLabel !== undefined && opts.buttons === undefined) opts.buttons = { ok: opts.okLabel };
+      return sendMessage(text, opts, opts && opts.buttons);
+    }
+
+    // Two-button questions: the unit set without labels, a custom pair as soon as one label is given.
+    async function question(text, options, unitSet, okDefault, cancelDefault) {
+      const opts = optionsOf(options);
+      const okLabel = opts && opts.okLabel;
+      const cancelLabel = opts && opts.cancelLabel;
+      const buttons = okLabel === undefined && cancelLabel === undefined
+        ? unitSet
+        : { ok: okLabel === undefined ? okDefault : okLabel, cancel: cancelLabel === undefined ? cancelDefault : cancelLabel };
+      const answer = await sendMessage(text, opts, buttons);
+      return answer === (okLabel === undefined ? okDefault : okLabel);
+    }
+
+    const ask = (text, options) => question(text, options, 'YesNo', 'Yes', 'No');
+    const confirm = (text, options) => question(text, options, 'OkCancel', 'Ok', 'Cancel');
+
+    async function open(options = {}) {
+      if (typeof options === 'object') Object.freeze(options);
+      return invoke('plugin:dialog|open', { options });
+    }
+
+    async function save(options = {}) {
+      if (typeof options === 'object') Object.freeze(options);
+      return invoke('plugin:dialog|save', { options });
+    }
+
+    return { message, ask, confirm, open, save };
+  });
+
+  extend('process', () => {
+    async function exit(code = 0) {
+      await invoke('plugin:process|exit', { code });
+    }
+
+    async function relaunch() {
+      await invoke('plugin:process|restart');
+    }
+
+    return { exit, relaunch };
+  });
+
+  extend('updater', () => {
+    const { Resource } = bridge.core;
+
+    // The commands take headers as [name, value] pairs; the caller's object is changed to hold them.
+    function normaliseHeaders(options) {
+      if (options && options.headers) options.headers = Array.from(new Headers(options.headers).entries());
+    }
+
+    class Update extends Resource {
+      constructor(offer) {
+        super(offer.rid);
+        this.available = true;
+        this.currentVersion = offer.currentVersion;
+        this.version = offer.version;
+        this.date = offer.date;
+        this.body = offer.body;
+        this.rawJson = offer.rawJson;
         this.downloadedBytes = undefined;
       }
-      await super.close();
+
+      async download(onEvent, options) {
+        normaliseHeaders(options);
+        const bytesRid = await invoke('plugin:updater|download', {
+          ...options, onEvent: new internals.Channel(onEvent), rid: this.rid,
+        });
+        this.downloadedBytes = new Resource(bytesRid);
+      }
+
+      async install() {
+        if (!this.downloadedBytes) throw new Error('Update.install called before Update.download');
+        await invoke('plugin:updater|install', { updateRid: this.rid, bytesRid: this.downloadedBytes.rid });
+        this.downloadedBytes = undefined;
+      }
+
+      async downloadAndInstall(onEvent, options) {
+        normaliseHeaders(options);
+        await invoke('plugin:updater|download_and_install', {
+          ...options, onEvent: new internals.Channel(onEvent), rid: this.rid,
+        });
+      }
+
+      async close() {
+        if (this.downloadedBytes) {
+          await this.downloadedBytes.close();
+          this.downloadedBytes = undefined;
+        }
+        await super.close();
+      }
     }
-  }
 
-  async function check(options) {
-    normaliseHeaders(options);
-    const offer = await invoke('plugin:updater|check', { ...options });
-    return offer ? new Update(offer) : null;
-  }
+    async function check(options) {
+      normaliseHeaders(options);
+      const offer = await invoke('plugin:updater|check', { ...options });
+      return offer ? new Update(offer) : null;
+    }
 
-  Object.defineProperty(bridge, 'updater', {
-    value: Object.freeze({ check, Update }),
-    writable: false,
-    enumerable: true,
-    configurable: false,
+    return { check, Update };
   });
 })();
