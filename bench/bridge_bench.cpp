@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_setup.hpp"
 #include "config/host_config.hpp"
 #include "platform/linux/chromium_window_system.hpp"
 #include "platform/linux/glib_event_loop.hpp"
@@ -97,14 +98,12 @@ const char* kMeasure = R"(
 
 int main() {
   EchoServer echo;
-  std::string data = (std::filesystem::temp_directory_path() / "palumeno-bridge-bench-XXXXXX").string();
-  setenv("XDG_DATA_HOME", mkdtemp(data.data()), 1);
+  auto data = bench::freshFolder();
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   GlibEventLoop loop;
   LinuxSystem system;
   GtkDialogs dialogs(system);
-  EngineOptions options;
-  options.headless = true;
-  options.hostResolverRules.push_back("MAP " + std::string(hostConfig().serviceHost) + " 127.0.0.1:9");
+  EngineOptions options = bench::headlessEngine();
   // The echo server plays a public site, as the framed service would be.
   options.extraSwitches.push_back("--ip-address-space-overrides=127.0.0.1:" + std::to_string(echo.port()) + "=public");
   ChromiumWindowSystem windows(loop, options);
@@ -132,5 +131,7 @@ int main() {
       loop.quit(0);
     });
   };
-  return app.run();
+  int status = app.run();
+  std::filesystem::remove_all(data);
+  return status;
 }

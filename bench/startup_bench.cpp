@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_setup.hpp"
 #include "config/host_config.hpp"
 #include "platform/linux/chromium_window_system.hpp"
 #include "platform/linux/devtools_connection.hpp"
@@ -25,13 +26,9 @@
 using namespace palumeno;
 using namespace palumeno::platform::linuxos;
 using Clock = std::chrono::steady_clock;
+using bench::freshFolder;
 
 namespace {
-
-std::filesystem::path freshFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-bench-XXXXXX").string();
-  return mkdtemp(pattern.data());
-}
 
 long statusField(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -52,11 +49,7 @@ HostRun hostRun() {
   GlibEventLoop loop;
   LinuxSystem system;
   GtkDialogs dialogs(system);
-  EngineOptions options;
-  options.headless = true;
-  // The framed service is not part of the host's start: its address refuses at once here.
-  options.hostResolverRules.push_back("MAP " + std::string(hostConfig().serviceHost) + " 127.0.0.1:9");
-  ChromiumWindowSystem windows(loop, options);
+  ChromiumWindowSystem windows(loop, bench::headlessEngine());
   HostApp app(hostConfig(), {loop, windows, dialogs, system});
   HostRun run{-1, -1};
   app.onPageLoaded = [&](const std::string&) {
