@@ -21,6 +21,11 @@ Error Call::argumentError(const std::string& name, const std::string& reason) co
 
 void Call::reply(Answer answer) const { reply_(std::move(answer)); }
 
+CommandSet runningAtOnce(CommandSet commands) {
+  for (auto& [name, command] : commands) command.runs = Command::Runs::AtOnce;
+  return commands;
+}
+
 Bridge::Bridge(BridgeSettings settings, PageLink& page)
     : settings_(std::move(settings)), page_(page), events_(page) {}
 
@@ -83,7 +88,7 @@ void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::fu
 
   auto shared = std::make_shared<const InvokeRequest>(std::move(request));
   CallSite site{settings_.windowLabel, settings_.webviewLabel, frameId};
-  workers_.submit([this, shared, handler = command->second, name = std::string(commandName), site, reply]() mutable {
+  auto run = [this, shared, handler = command->second.run, name = std::string(commandName), site, reply]() {
     auto once = std::make_shared<std::once_flag>();
     Call call(shared, name, site, *this, [once, reply](Answer answer) {
       std::call_once(*once, [&] { reply(std::move(answer)); });
@@ -94,7 +99,9 @@ void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::fu
     } catch (const std::exception& e) {
       call.fail(e.what());
     }
-  });
+  };
+  if (command->second.runs == Command::Runs::AtOnce) return run();
+  workers_.submit(std::move(run));
 }
 
 Answer Bridge::fetchPayload(const InvokeRequest& request) {

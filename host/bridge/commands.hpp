@@ -1,5 +1,6 @@
 #pragma once
-// What a command gets and how it answers. Commands run on the worker pool.
+// What a command gets and how it answers, and where it runs.
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,7 +60,23 @@ class Call {
   std::function<void(Answer)> reply_;
 };
 
-using Command = std::function<void(const Call&)>;
+// Most commands wait for something (a dialog, the network, the window's own thread) and run on the worker pool,
+// so that none of them holds back the window or another call. A command that only works out its answer from
+// its arguments and the host's tables runs at once on the thread that received the call: it spares the page two
+// thread hops on every call and can never block, so nothing is held back by it.
+struct Command {
+  enum class Runs { OnWorker, AtOnce };
+
+  template <typename F>
+    requires std::invocable<F&, const Call&>
+  Command(F handler, Runs where = Runs::OnWorker) : run(std::move(handler)), runs(where) {}
+
+  std::function<void(const Call&)> run;
+  Runs runs;
+};
 using CommandSet = std::map<std::string, Command, std::less<>>;
+
+// The same commands, each marked to run at once; for groups that never wait.
+CommandSet runningAtOnce(CommandSet commands);
 
 }  // namespace palumeno::bridge

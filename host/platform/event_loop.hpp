@@ -15,6 +15,8 @@ class EventLoop {
   // Main thread only; a task posted with a delay.
   virtual void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   virtual void quit(int status) = 0;
+  // True on the thread that runs the loop, while it runs: work for the window can be done there directly.
+  virtual bool onMainThread() const = 0;
 };
 
 }  // namespace palumeno::platform

@@ -15,7 +15,7 @@ const std::string kHosted = "https://" + std::string(hostConfig().serviceHost) +
 // A plugin of the tests' own that streams numbered messages over a channel, and one command that throws.
 Plugin probePlugin() {
   bridge::CommandSet commands;
-  commands["stream"] = [](const bridge::Call& call) {
+  commands.insert_or_assign("stream", [](const bridge::Call& call) {
     auto count = call.arg<int>("count");
     auto size = call.arg<std::size_t>("size");
     auto channel = bridge::channelReference(call.args().value("onEvent", json()));
@@ -24,8 +24,13 @@ Plugin probePlugin() {
     for (int i = 0; i < *count; ++i) out->send(bridge::Answer::json({{"n", i}, {"fill", std::string(*size, 'x')}}));
     out->end();
     call.ok(*count);
-  };
-  commands["break"] = [](const bridge::Call&) { throw std::runtime_error("the probe broke"); };
+  });
+  commands.insert_or_assign("break", [](const bridge::Call&) { throw std::runtime_error("the probe broke"); });
+  // Which way a call came: only a request to the ipc scheme carries the callback ids as headers.
+  commands.insert_or_assign("transport", [](const bridge::Call& call) {
+    bool request = findHeader(call.request().headers, "Bridge-Callback").has_value();
+    call.ok({{"over", request ? "protocol" : "messages"}, {"raw", std::holds_alternative<bridge::RawBytes>(call.request().body)}});
+  });
   return Plugin{"probe", std::nullopt, std::nullopt, std::move(commands)};
 }
 
@@ -35,7 +40,7 @@ const PermissionTable& tableWithProbe() {
   static const PermissionEntry entry{ExecutionContext::localPages(), windows, {}, std::nullopt};
   static const std::vector<CommandEntries> allowed = [] {
     std::vector<CommandEntries> all(permissionTable().allowed.begin(), permissionTable().allowed.end());
-    for (const char* command : {"plugin:probe|stream", "plugin:probe|break"}) all.push_back({command, std::span(&entry, 1)});
+    for (const char* command : {"plugin:probe|stream", "plugin:probe|break", "plugin:probe|transport"}) all.push_back({command, std::span(&entry, 1)});
     return all;
   }();
   static const PermissionTable table{allowed, permissionTable().denied, {}, {}, false};
@@ -48,7 +53,8 @@ json allowedCommands() {
   return names;
 }
 
-// Page-side helpers: a call over the message transport with the run's key, and settling with a deadline.
+// Page-side helpers: a call over each transport with the run's key, the page's own invoke (which picks the
+// transport itself), and settling with a deadline.
 std::string helpers(const std::string& key) {
   return "const key = " + json(key).dump() + R"(;
     const viaMessages = (cmd, payload = {}, k = key) => new Promise((resolve, reject) => {
@@ -56,7 +62,14 @@ std::string helpers(const std::string& key) {
       const ok = I.transformCallback(resolve, true), err = I.transformCallback(reject, true);
       window.ipc.postMessage(JSON.stringify({cmd, callback: ok, error: err, payload, options: {}, __BRIDGE_INVOKE_KEY__: k}));
     });
-    const viaProtocol = (cmd, payload = {}) => window.__BRIDGE__.core.invoke(cmd, payload);
+    const viaProtocol = async (cmd, payload = {}) => {
+      const response = await fetch('http://ipc.localhost/' + encodeURIComponent(cmd), {method: 'POST', body: JSON.stringify(payload),
+        headers: {'Content-Type': 'application/json', 'Bridge-Callback': '1', 'Bridge-Error': '2', 'Bridge-Invoke-Key': key}});
+      const body = await response.json();
+      if (response.headers.get('Bridge-Response') === 'ok') return body;
+      throw body;
+    };
+    const viaInvoke = (cmd, payload = {}) => window.__BRIDGE__.core.invoke(cmd, payload);
     const settle = (p, ms = 1500) => Promise.race([
       p.then((v) => ({ok: v}), (e) => ({error: e})),
       new Promise((r) => setTimeout(() => r('pending'), ms))]);
@@ -88,7 +101,7 @@ HostedSite* Bridge::site_ = nullptr;
 TEST_F(Bridge, AllowedCallsAnswerTheShellPageOverBothTransports) {
   auto answers = run(R"(
     const out = {};
-    for (const [name, send] of [['protocol', viaProtocol], ['messages', viaMessages]]) {
+    for (const [name, send] of [['protocol', viaProtocol], ['messages', viaMessages], ['invoke', viaInvoke]]) {
       out[name] = {
         version: await send('plugin:app|version'),
         identifier: await send('plugin:app|identifier'),
@@ -101,7 +114,7 @@ TEST_F(Bridge, AllowedCallsAnswerTheShellPageOverBothTransports) {
     }
     return out;)");
   ASSERT_TRUE(answers) << answers.error();
-  for (const char* transport : {"protocol", "messages"}) {
+  for (const char* transport : {"protocol", "messages", "invoke"}) {
     const json& a = (*answers)[transport];
     EXPECT_EQ(a["version"], "1.0.0") << transport;
     EXPECT_EQ(a["identifier"], "com.palumeno.pos") << transport;
@@ -115,14 +128,30 @@ TEST_F(Bridge, AllowedCallsAnswerTheShellPageOverBothTransports) {
   }
 }
 
+// JSON arguments take the faster message channel; raw bytes (and the fetch of a large payload) go as a request,
+// so that they are never written into script text.
+TEST_F(Bridge, InvokeSendsJsonOverMessagesAndBytesAsRequests) {
+  auto outcome = run(R"(
+    return {
+      json: await viaInvoke('plugin:probe|transport', {a: 1}),
+      none: await viaInvoke('plugin:probe|transport'),
+      bytes: await viaInvoke('plugin:probe|transport', new Uint8Array([1, 2, 3])),
+      buffer: await viaInvoke('plugin:probe|transport', new ArrayBuffer(4)),
+      array: await viaInvoke('plugin:probe|transport', [1, 2]),
+    };)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  const json messages = {{"over", "messages"}, {"raw", false}}, request = {{"over", "protocol"}, {"raw", true}};
+  EXPECT_EQ(*outcome, json({{"json", messages}, {"none", messages}, {"bytes", request}, {"buffer", request}, {"array", request}}));
+}
+
 TEST_F(Bridge, TheHostedApplicationIsRefusedEveryCommandOnBothTransports) {
   auto refusals = run("const names = " + allowedCommands().dump() + R"(;
     const out = [];
     for (const name of names.concat(['plugin:shell|execute', 'plugin:dialog|confirm', 'close_splash']))
-      for (const send of [viaProtocol, viaMessages]) out.push([name, await settle(send(name, {}))]);
+      for (const send of [viaProtocol, viaMessages, viaInvoke]) out.push([name, await settle(send(name, {}))]);
     return out;)", remote_);
   ASSERT_TRUE(refusals) << refusals.error();
-  ASSERT_EQ(refusals->size(), 2u * 112);
+  ASSERT_EQ(refusals->size(), 3u * 112);
   for (const auto& [name, outcome] : refusals->get<std::vector<std::pair<std::string, json>>>())
     EXPECT_EQ(outcome, json({{"error", "Command " + name + " not allowed by ACL"}})) << name;
 }
@@ -214,12 +243,12 @@ TEST_F(Bridge, AChannelDeliversEveryMessageInOrderLargeOnesIncluded) {
     const seen = [];
     const channel = new window.__BRIDGE__.core.Channel();
     const done = new Promise((resolve) => { channel.onmessage = (m) => { seen.push(m); if (seen.length === 100) resolve(); }; });
-    const small = await viaProtocol('plugin:probe|stream', {onEvent: channel, count: 100, size: 10});
+    const small = await viaInvoke('plugin:probe|stream', {onEvent: channel, count: 100, size: 10});
     await done;
     const big = new window.__BRIDGE__.core.Channel();
     const bigSeen = [];
     const bigDone = new Promise((resolve) => { big.onmessage = (m) => { bigSeen.push(m); if (bigSeen.length === 20) resolve(); }; });
-    await viaProtocol('plugin:probe|stream', {onEvent: big, count: 20, size: 9000});
+    await viaInvoke('plugin:probe|stream', {onEvent: big, count: 20, size: 9000});
     await bigDone;
     return {small, order: seen.map((m) => m.n), bigOrder: bigSeen.map((m) => m.n), bigSize: bigSeen[0].fill.length};)");
   ASSERT_TRUE(outcome) << outcome.error();
@@ -238,15 +267,15 @@ TEST_F(Bridge, ListenersGetEmittedPayloads) {
     const got = [];
     await window.__BRIDGE__.event.listen('probe-event', (e) => got.push(['any', e.payload.n]));
     const handler = window.__BRIDGE_INTERNALS__.transformCallback((e) => got.push(['till-2', e.payload.n]));
-    await viaProtocol('plugin:event|listen', {event: 'probe-event', target: {kind: 'AnyLabel', label: 'till-2'}, handler});
-    await viaProtocol('plugin:event|emit', {event: 'probe-event', payload: {n: 1}});
-    await viaProtocol('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'main'}, event: 'probe-event', payload: {n: 2}});
-    await viaProtocol('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'till-2'}, event: 'probe-event', payload: {n: 3}});
-    const bad = await settle(viaProtocol('plugin:event|listen', {event: 'a b', handler: 1}));
+    await viaInvoke('plugin:event|listen', {event: 'probe-event', target: {kind: 'AnyLabel', label: 'till-2'}, handler});
+    await viaInvoke('plugin:event|emit', {event: 'probe-event', payload: {n: 1}});
+    await viaInvoke('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'main'}, event: 'probe-event', payload: {n: 2}});
+    await viaInvoke('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'till-2'}, event: 'probe-event', payload: {n: 3}});
+    const bad = await settle(viaInvoke('plugin:event|listen', {event: 'a b', handler: 1}));
     const badTargets = [];
     for (const target of ['main', 5, {kind: 'AnyLabel'}, {kind: 'Nobody'}])
-      badTargets.push(await settle(viaProtocol('plugin:event|listen', {event: 'probe-event', target, handler: 1})));
-    await viaProtocol('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'main'}, event: 'probe-event', payload: {n: 4}});
+      badTargets.push(await settle(viaInvoke('plugin:event|listen', {event: 'probe-event', target, handler: 1})));
+    await viaInvoke('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'main'}, event: 'probe-event', payload: {n: 4}});
     await new Promise((r) => setTimeout(r, 300));
     return {got: got.sort(), bad, badTargets};)");
   ASSERT_TRUE(outcome) << outcome.error();
@@ -265,12 +294,12 @@ TEST_F(Bridge, ListenersGetEmittedPayloads) {
 TEST_F(Bridge, ACommandThatThrowsFailsOnlyItsOwnCall) {
   auto outcome = run(R"(
     const out = {};
-    for (const [name, send] of [['protocol', viaProtocol], ['messages', viaMessages]])
+    for (const [name, send] of [['protocol', viaProtocol], ['messages', viaMessages], ['invoke', viaInvoke]])
       out[name] = [await settle(send('plugin:probe|break')), await send('plugin:app|version')];
     return out;)");
   ASSERT_TRUE(outcome) << outcome.error();
   const json expected = {{{"error", "the probe broke"}}, "1.0.0"};
-  EXPECT_EQ(*outcome, json({{"protocol", expected}, {"messages", expected}}));
+  EXPECT_EQ(*outcome, json({{"protocol", expected}, {"messages", expected}, {"invoke", expected}}));
 }
 
 TEST_F(Bridge, TheSplashPageIsRefusedItsCommandAndHidesItself) {

@@ -5,15 +5,19 @@ namespace palumeno::bridge {
 CommandSet unsupportedCommands(std::initializer_list<const char*> names) {
   CommandSet commands;
   for (const char* name : names)
-    commands[name] = [](const Call& call) { call.fail("Command " + call.request().cmd + " is not supported on this platform"); };
+    commands.insert_or_assign(name, Command([](const Call& call) {
+      call.fail("Command " + call.request().cmd + " is not supported on this platform");
+    }, Command::Runs::AtOnce));
   return commands;
 }
 
 void addCoreCommands(Bridge& bridge, const CoreContext& context) {
-  bridge.addPlugin("app", appCommands(context));
-  bridge.addPlugin("event", eventCommands());
+  // These answer from their arguments and the host's own tables, never waiting on anything.
+  bridge.addPlugin("app", runningAtOnce(appCommands(context)));
+  bridge.addPlugin("event", runningAtOnce(eventCommands()));
+  bridge.addPlugin("path", runningAtOnce(pathCommands(context)));
+  // Closing a resource ends whatever object it holds, which may take its time.
   bridge.addPlugin("resources", resourcesCommands());
-  bridge.addPlugin("path", pathCommands(context));
   bridge.addPlugin("window", windowCommands(context));
   bridge.addPlugin("webview", webviewCommands(context));
   // No image, menu or tray of its own exists in this host: the window is the whole interface.

@@ -1,5 +1,8 @@
-// Carries invoke messages to the host. Requests to the ipc scheme come first; once one of them cannot
-// be sent at all, every message of this document goes through the web view's native message channel.
+// Carries invoke messages to the host. A call with JSON arguments goes over the web view's native message
+// channel, which on this engine is several times faster than a request; a call that carries raw bytes, and
+// the fetch of a large channel payload, go to the ipc scheme, where bytes travel as they are instead of
+// being pasted into script text. Once a request to the ipc scheme cannot be sent at all, every message of
+// this document goes through the message channel.
 (function () {
   'use strict';
 
@@ -142,8 +145,15 @@
     post(KEY_HEAD + (rest === '}' ? rest : ',' + rest));
   }
 
+  const CHANNEL_FETCH = 'plugin:__BRIDGE_CHANNEL__|fetch';
+
+  function carriesBytes(message) {
+    const payload = message.payload;
+    return payload instanceof ArrayBuffer || isView(payload) || isArray(payload) || message.cmd === CHANNEL_FETCH;
+  }
+
   function postMessage(message) {
-    if (blocked) sendOverChannel(message);
+    if (blocked || (hostPost !== null && !carriesBytes(message))) sendOverChannel(message);
     else sendOverProtocol(message);
   }
 

@@ -337,7 +337,7 @@ void ChromiumWindow::onRequestPaused(const Json& params) {
     http.body = request.value("postData", "");
 
   Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_](HttpResponse response) {
-    loop->post([this, requestId, alive, response = std::move(response)] {
+    auto fulfil = [this, requestId, alive, response = std::move(response)] {
       if (!alive.lock() || finished_) return;
       Json headers = Json::array();
       for (const auto& h : response.headers) headers.push_back({{"name", h.name}, {"value", h.value}});
@@ -345,7 +345,10 @@ void ChromiumWindow::onRequestPaused(const Json& params) {
                                                  {"responseCode", response.status},
                                                  {"responseHeaders", headers},
                                                  {"body", base64(response.body)}});
-    });
+    };
+    // Answered on the main thread (an asset, a call that ran at once): no need to wait for the loop.
+    if (loop->onMainThread()) return fulfil();
+    loop->post(std::move(fulfil));
   };
   scheme->handler(std::move(http), params.value("frameId", ""), std::move(respond));
 }

@@ -31,6 +31,8 @@ void GlibEventLoop::postDelayed(std::chrono::milliseconds delay, std::function<v
                      new std::function<void()>(std::move(task)), destroyTask);
 }
 
+bool GlibEventLoop::onMainThread() const { return g_main_context_is_owner(g_main_loop_get_context(loop_)); }
+
 void GlibEventLoop::quit(int status) {
   status_ = status;
   g_main_loop_quit(loop_);

@@ -14,6 +14,7 @@ class GlibEventLoop final : public EventLoop {
   void post(std::function<void()> task) override;
   void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) override;
   void quit(int status) override;
+  bool onMainThread() const override;
 
  private:
   GMainLoop* loop_;

@@ -7,9 +7,12 @@
 namespace palumeno {
 
 void WindowPageLink::runScript(const std::string& frameId, const std::string& script) {
-  loop_.post([this, frameId, script] {
+  auto run = [this, frameId, script] {
     if (auto* window = window_()) window->evaluate(script, frameId, [](Result<std::string>) {});
-  });
+  };
+  // Calls answered on the main thread are answered at once; a hop through the loop would only add a wait.
+  if (loop_.onMainThread()) return run();
+  loop_.post(std::move(run));
 }
 
 template <typename T>
