@@ -23,4 +23,7 @@ inline platform::linuxos::EngineOptions headlessEngine() {
   return options;
 }
 
+// The address the shell page frames.
+inline std::string serviceAppUrl() { return "https://" + std::string(hostConfig().serviceHost) + "/app"; }
+
 }  // namespace palumeno::bench

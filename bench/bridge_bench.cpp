@@ -1,6 +1,7 @@
-// Round trips of bridge calls from the shell page, headless: 1,000 sequential `invoke` calls on each
-// transport, against plain fetches of a loopback HTTP echo server by the same page in the same run;
-// then calls per second with 64 in flight.
+// Round trips of bridge calls from the shell page, headless: the page's own `invoke` with JSON arguments, the
+// message channel by itself and `invoke` with raw bytes (which go to the ipc scheme), 1,000 sequential calls
+// each, against plain fetches of a loopback HTTP echo server by the same page in the same run; then calls
+// per second with 64 in flight. The ratios come last.
 // Usage: bridge_bench
 #include <arpa/inet.h>
 #include <atomic>
@@ -70,28 +71,50 @@ class EchoServer {
   int port_ = 0;
 };
 
+// Each path is timed in rounds that take turns, so that a slow phase of the machine falls on all of them.
+// The page's clock ticks in 0.1 ms steps: besides per-call figures, the mean of each group of ten calls
+// gives a median finer than one tick.
 const char* kMeasure = R"(
   const stats = (xs) => { xs.sort((a, b) => a - b); return {median: xs[xs.length >> 1], p99: xs[Math.floor(xs.length * 0.99)]}; };
-  const sequential = async (call, n = 1000) => { const t = []; for (let i = 0; i < n; ++i) { const s = performance.now(); await call(); t.push(performance.now() - s); } return stats(t); };
-  const parallel = async (call, total = 2000, width = 64) => {
+  const time = async (call, n, out, group) => {
+    for (let i = 0; i < n; i += group) {
+      const s = performance.now();
+      for (let j = 0; j < group; ++j) {
+        const t = performance.now();
+        await call();
+        if (group === 1) out.push(performance.now() - t);
+      }
+      if (group > 1) out.push((performance.now() - s) / group);
+    }
+  };
+  const parallel = async (call, total = 4000, width = 64) => {
     let next = 0; const s = performance.now();
     await Promise.all(Array.from({length: width}, async () => { while (next++ < total) await call(); }));
     return total / ((performance.now() - s) / 1000);
   };
-  const invoke = window.__BRIDGE__.core.invoke;
+  const B = window.__BRIDGE__;
   const viaMessages = () => new Promise((resolve, reject) => {
     const I = window.__BRIDGE_INTERNALS__;
     const ok = I.transformCallback(resolve, true), err = I.transformCallback(reject, true);
     window.ipc.postMessage(JSON.stringify({cmd: 'plugin:app|version', callback: ok, error: err, payload: {}, options: {}, __BRIDGE_INVOKE_KEY__: KEY}));
   });
-  const protocol = () => invoke('plugin:app|version');
-  const echo = () => fetch(ECHO, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}).then((r) => r.json());
-  await sequential(protocol, 50); await sequential(viaMessages, 50); await sequential(echo, 50);
-  return {
-    protocol: await sequential(protocol), messages: await sequential(viaMessages), echo: await sequential(echo),
-    protocolPerSecond: await parallel(protocol), messagesPerSecond: await parallel(viaMessages),
-    echoPerSecond: await parallel(echo),
+  const paths = {
+    invoke: () => B.core.invoke('plugin:app|version'),
+    messages: viaMessages,
+    protocol: () => B.core.invoke('plugin:app|version', new Uint8Array(0)),
+    echo: () => fetch(ECHO, {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}).then((r) => r.json()),
   };
+  const out = {};
+  for (const name in paths) { await time(paths[name], 100, [], 1); out[name] = {single: [], grouped: []}; }
+  for (let round = 0; round < 5; ++round)
+    for (const name in paths) {
+      await time(paths[name], 200, out[name].single, 1);
+      await time(paths[name], 200, out[name].grouped, 10);
+    }
+  const result = {};
+  for (const name in paths)
+    result[name] = {...stats(out[name].single), grouped: stats(out[name].grouped).median, perSecond: await parallel(paths[name])};
+  return result;
 )";
 
 }  // namespace
@@ -117,17 +140,15 @@ int main() {
         return loop.quit(1);
       }
       auto r = nlohmann::json::parse(*result);
-      auto line = [](const char* name, const nlohmann::json& s) {
-        std::printf("%-28s median %.3f ms, p99 %.3f ms\n", name, s["median"].get<double>(), s["p99"].get<double>());
-      };
-      line("invoke, custom protocol:", r["protocol"]);
-      line("invoke, message channel:", r["messages"]);
-      line("fetch, loopback echo:", r["echo"]);
-      std::printf("ratio to echo (median): protocol %.2f, messages %.2f\n",
-                  r["protocol"]["median"].get<double>() / r["echo"]["median"].get<double>(),
-                  r["messages"]["median"].get<double>() / r["echo"]["median"].get<double>());
-      std::printf("64 in flight: protocol %.0f calls/s, messages %.0f calls/s, echo %.0f fetches/s\n",
-                  r["protocolPerSecond"].get<double>(), r["messagesPerSecond"].get<double>(), r["echoPerSecond"].get<double>());
+      auto figure = [&](const char* path, const char* name) { return r[path][name].get<double>(); };
+      for (auto [path, label] : {std::pair{"invoke", "invoke, JSON arguments:"}, {"messages", "message channel:"},
+                                 {"protocol", "invoke, raw bytes (ipc scheme):"}, {"echo", "fetch, loopback echo:"}})
+        std::printf("%-32s median %.3f ms (%.3f ms in groups of ten), p99 %.3f ms; 64 in flight %.0f calls/s\n", label,
+                    figure(path, "median"), figure(path, "grouped"), figure(path, "p99"), figure(path, "perSecond"));
+      std::printf("ratio invoke/echo median: %.3f\n", figure("invoke", "grouped") / figure("echo", "grouped"));
+      std::printf("ratio invoke/echo p99: %.3f\n", figure("invoke", "p99") / figure("echo", "p99"));
+      std::printf("ratio invoke/echo calls per second: %.1f\n", figure("invoke", "perSecond") / figure("echo", "perSecond"));
+      std::printf("message channel median: %.3f ms\n", figure("messages", "grouped"));
       loop.quit(0);
     });
   };

@@ -17,8 +17,9 @@ std::string windowStartUrl(const WindowSpec& window) {
   return window.url == "index.html" ? root : root + std::string(window.url);
 }
 
-HostApp::HostApp(const HostConfig& config, PlatformServices platform, const PermissionTable& permissions)
-    : config_(config), platform_(platform), permissions_(permissions) {}
+HostApp::HostApp(const HostConfig& config, PlatformServices platform, const PermissionTable& permissions,
+                 const AssetTable& assets)
+    : config_(config), platform_(platform), permissions_(permissions), assets_(assets) {}
 
 HostApp::~HostApp() = default;
 
@@ -50,8 +51,8 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
   webView.profileDir = window.dataDirectory ? std::filesystem::path(*window.dataDirectory)
                                          : platform_.system.localDataDir() / std::string(config_.appIdentifier);
   webView.engineSwitches.emplace_back(window.additionalBrowserArgs.value_or(kStandardEngineSwitches));
-  webView.schemes.push_back({"app", [](HttpRequest request, const std::string&, platform::Responder respond) {
-                            respond(handleAppRequest(builtInAssets(), request));
+  webView.schemes.push_back({"app", [this](HttpRequest request, const std::string&, platform::Responder respond) {
+                            respond(handleAppRequest(assets_, request));
                           }});
   webView.schemes.push_back({"ipc", [this](HttpRequest request, const std::string& frameId, platform::Responder respond) {
                             bridge_->onProtocolRequest(request, frameId, std::move(respond));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "assets/asset_table.hpp"
 #include "bridge/bridge.hpp"
 #include "config/host_config.hpp"
 #include "config/permission_table.hpp"
@@ -16,7 +17,9 @@ namespace palumeno {
 
 class HostApp {
  public:
-  HostApp(const HostConfig& config, PlatformServices platform, const PermissionTable& permissions = permissionTable());
+  // `assets` is what the app scheme serves; benchmarks give a table with assets of their own.
+  HostApp(const HostConfig& config, PlatformServices platform, const PermissionTable& permissions = permissionTable(),
+          const AssetTable& assets = builtInAssets());
   ~HostApp();
 
   // Runs the program to its end and returns its exit status; fatal paths write one line to stderr.
@@ -39,6 +42,7 @@ class HostApp {
   const HostConfig& config_;
   PlatformServices platform_;
   const PermissionTable& permissions_;
+  const AssetTable& assets_;
   std::string invokeKey_;
   PluginRegistry plugins_;
   std::vector<Plugin> extraPlugins_;
