@@ -27,12 +27,19 @@ constexpr char kHostWorldBinding[] = "__palumenoHostWorldPost";
 constexpr char kDroppedFiles[] = "globalThis.__palumenoDroppedFiles";
 // A drag that leaves one frame usually enters another at once; only a leave that nothing follows is one.
 constexpr auto kDragLeaveGrace = 150ms;
+// The window is measured on a document; between two documents the measure is tried again a little later.
+constexpr int kPlacementAttempts = 40;
+constexpr auto kPlacementRetry = 25ms;
 
+// Straight into the string that goes on: a response body may be megabytes.
 std::string base64(std::string_view bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string result(text);
-  g_free(text);
-  return result;
+  std::string text((bytes.size() / 3 + 1) * 4 + 4, '\0');
+  gint state = 0, save = 0;
+  auto* out = text.data();
+  gsize length = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out, &state, &save);
+  length += g_base64_encode_close(FALSE, out + length, &state, &save);
+  text.resize(length);
+  return text;
 }
 
 std::string unbase64(const std::string& text) {
@@ -155,23 +162,25 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     if (!reply.ok) return failUnlessEngineEnds("cannot attach to the web engine's window: " + reply.error);
     pageSession_ = reply.result.value("sessionId", "");
     sessions_[pageSession_] = Session{pageTargetId_, "page"};
-    // The window is placed while the start page loads; the page needs only its scripts and schemes.
-    auto left = std::make_shared<int>(2);
-    auto next = [this] {
-      navigated_ = true;
-      connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
-    };
-    prepareSession(pageSession_, [left, next] { if (--*left == 0) next(); });
+    // The start page is asked for as soon as the private schemes are intercepted, so that the engine starts its
+    // renderer while the page session is being set up; its answer waits until the session is ready, so the
+    // document cannot be created before its scripts, bindings and frame attachment are in place.
+    prepareSession(pageSession_, [this] {
+      pageReady_ = true;
+      for (auto& request : std::exchange(heldRequests_, {})) onRequestPaused(request);
+    });
     // The window shows from the engine's start: give it the host's caption before anything else.
     if (!options_.headless)
       x11_ = X11WindowGuard::attach(process_->pid(), window_title_, window_.minWidth, window_.minHeight);
     if (x11_) x11_->watch([this](const WindowChange& change) { onWindowChange(change); });
-    placeWindow();
+    placeWindow(0);
     // Browser-level interception sees the requests of every frame, out-of-process ones included.
     Json patterns = Json::array();
     for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
-    connection_->send("Fetch.enable", {{"patterns", patterns}}, {}, [left, next](const DevToolsReply&) {
-      if (--*left == 0) next();
+    connection_->send("Fetch.enable", {{"patterns", patterns}}, {}, [this](const DevToolsReply&) {
+      if (finished_) return;
+      navigated_ = true;
+      connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
     });
   });
 }
@@ -203,18 +212,23 @@ void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<
   for (auto& [method, params] : commands) connection_->send(method, std::move(params), sessionId, countdown(left, ready));
 }
 
-void ChromiumWindow::placeWindow() {
-  connection_->send("Browser.getWindowForTarget", {{"targetId", pageTargetId_}}, {}, [this](const DevToolsReply& reply) {
+void ChromiumWindow::placeWindow(int attempt) {
+  connection_->send("Browser.getWindowForTarget", {{"targetId", pageTargetId_}}, {}, [this, attempt](const DevToolsReply& reply) {
     if (finished_) return;
     if (!reply.ok) return fail("cannot find the web engine's window: " + reply.error);
     int windowId = reply.result.value("windowId", 0);
-    // The frame's size is whatever the engine draws around the page; measure it on the placeholder.
+    // The frame's size is whatever the engine draws around the page; measure it on whatever document is there.
     const char* measure = "[outerWidth - innerWidth, outerHeight - innerHeight, screen.availLeft || 0, screen.availTop || 0, screen.availWidth, screen.availHeight]";
-    evaluate(measure, {}, [this, windowId](Result<std::string> measured) {
+    evaluate(measure, {}, [this, windowId, attempt](Result<std::string> measured) {
       if (finished_) return;
       Json m = measured ? Json::parse(*measured, nullptr, false) : Json();
-      // The page may be between documents; then the engine draws no frame of its own to allow for.
-      if (!m.is_array() || m.size() != 6 || !std::ranges::all_of(m, &Json::is_number_integer)) m = {0, 0, 0, 0, 0, 0};
+      bool valid = m.is_array() && m.size() == 6 && std::ranges::all_of(m, &Json::is_number_integer);
+      // The page is between documents (the start page is on its way): measure again on the next one.
+      if (!valid && attempt < kPlacementAttempts)
+        return loop_.postDelayed(kPlacementRetry, [this, attempt, alive = std::weak_ptr<bool>(alive_)] {
+          if (alive.lock() && !finished_) placeWindow(attempt + 1);
+        });
+      if (!valid) m = {0, 0, 0, 0, 0, 0};
       int frameW = std::max(0, m[0].get<int>()), frameH = std::max(0, m[1].get<int>());
       int outerW = window_.width + frameW, outerH = window_.height + frameH;
       Json bounds = {{"width", outerW}, {"height", outerH}};
@@ -314,6 +328,8 @@ void ChromiumWindow::onDetached(const std::string& sessionId) {
 }
 
 void ChromiumWindow::onRequestPaused(const Json& params) {
+  // Nothing is answered before the page session is ready (see attachPage).
+  if (!pageReady_) return heldRequests_.push_back(params);
   std::string requestId = params.value("requestId", "");
   const Json& request = params.value("request", Json::object());
   std::string url = request.value("url", "");
@@ -339,12 +355,10 @@ void ChromiumWindow::onRequestPaused(const Json& params) {
   Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_](HttpResponse response) {
     auto fulfil = [this, requestId, alive, response = std::move(response)] {
       if (!alive.lock() || finished_) return;
-      Json headers = Json::array();
-      for (const auto& h : response.headers) headers.push_back({{"name", h.name}, {"value", h.value}});
-      connection_->send("Fetch.fulfillRequest", {{"requestId", requestId},
-                                                 {"responseCode", response.status},
-                                                 {"responseHeaders", headers},
-                                                 {"body", base64(response.body)}});
+      Json params = {{"requestId", requestId}, {"responseCode", response.status}, {"responseHeaders", Json::array()}};
+      for (const auto& h : response.headers) params["responseHeaders"].push_back({{"name", h.name}, {"value", h.value}});
+      params["body"] = base64(response.body);  // moved in, not copied
+      connection_->send("Fetch.fulfillRequest", std::move(params));
     };
     // Answered on the main thread (an asset, a call that ran at once): no need to wait for the loop.
     if (loop->onMainThread()) return fulfil();

@@ -58,7 +58,7 @@ class ChromiumWindow final : public WebViewWindow {
   void findPageTarget(int attempt);
   void attachPage(const std::string& targetId);
   void prepareSession(const std::string& sessionId, std::function<void()> ready);
-  void placeWindow();
+  void placeWindow(int attempt);
   void onChildAttached(const Json& params);
   void onRequestPaused(const Json& params);
   void onBindingCalled(const Json& params, const std::string& sessionId);
@@ -117,6 +117,8 @@ class ChromiumWindow final : public WebViewWindow {
   bool destroyedReported_ = false;
   bool offline_ = false;
   bool navigated_ = false;  // the placeholder has made way for the start page
+  bool pageReady_ = false;  // the page session has its scripts, bindings and frame attachment
+  std::vector<Json> heldRequests_;  // intercepted before the page session was ready
   bool finished_ = false;  // closed, failed or ended by the user: no more events
   std::shared_ptr<bool> alive_;
 };

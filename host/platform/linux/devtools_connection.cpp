@@ -45,9 +45,13 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
     return;
   }
   std::int64_t id = nextId_++;
-  Json message{{"id", id}, {"method", method}, {"params", std::move(params)}};
-  if (!sessionId.empty()) message["sessionId"] = sessionId;
-  outbox_ += message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written out by hand around the parameters, which may carry megabytes (a response body): a JSON object
+  // holding them would be one more copy of it all.
+  outbox_ += "{\"id\":" + std::to_string(id) + ",\"method\":" + Json(method).dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (!sessionId.empty()) outbox_ += ",\"sessionId\":" + Json(sessionId).dump(-1, ' ', false, Json::error_handler_t::replace);
+  outbox_ += ",\"params\":";
+  outbox_ += params.dump(-1, ' ', false, Json::error_handler_t::replace);
+  outbox_ += "}";
   outbox_.push_back('\0');
   pending_.emplace(id, Pending{std::move(onReply), std::chrono::steady_clock::now(), open});
   writeQueued();
