@@ -1,30 +1,25 @@
 #pragma once
 // The hosted application for tests: the HTTPS server of tests/fixtures/hosted_site.py on loopback.
 #include <string>
-#include <sys/types.h>
 
 #include <nlohmann/json.hpp>
+
+#include "fixture_process.hpp"
 
 namespace palumeno::testing {
 
 class HostedSite {
  public:
-  explicit HostedSite(const std::string& hostName);
-  ~HostedSite();
-  HostedSite(const HostedSite&) = delete;
-  HostedSite& operator=(const HostedSite&) = delete;
+  explicit HostedSite(const std::string& hostName) : process_("hosted_site.py", {hostName}, {"PORT", "SPKI"}) {}
 
-  int port() const { return port_; }
+  int port() const { return std::stoi(process_.said("PORT")); }
   // base64 SHA-256 of the certificate's public key, for the engine's test-only trust switch.
-  const std::string& spki() const { return spki_; }
+  const std::string& spki() const { return process_.said("SPKI"); }
   // The requests the site has seen so far: [{path, referer}].
   nlohmann::json requests() const;
 
  private:
-  pid_t pid_ = -1;
-  int stdinFd_ = -1;
-  int port_ = 0;
-  std::string spki_;
+  FixtureProcess process_;
 };
 
 }  // namespace palumeno::testing

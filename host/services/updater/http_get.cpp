@@ -1,0 +1,146 @@
+#include "services/updater/http_get.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace palumeno::updater {
+namespace {
+
+// What one transfer learns as it goes; libcurl's callbacks write into it.
+struct Transfer {
+  CURL* handle = nullptr;
+  const BodyReader* read = nullptr;
+  HttpAnswer head;
+  bool headComplete = false;  // the final answer's headers have all come
+  bool stopped = false;
+};
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& transfer = *static_cast<Transfer*>(self);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    // Every answer of a redirect chain starts over; only the last one's headers count.
+    transfer.head.headers.clear();
+    transfer.headComplete = false;
+  } else if (trimmed(line).empty()) {
+    long status = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    // A redirect that will be followed is not the answer yet.
+    transfer.head.status = status;
+    transfer.headComplete = status < 300 || status >= 400 || !findHeader(transfer.head.headers, "location");
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    transfer.head.headers.push_back({std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
+  }
+  return size * count;
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& transfer = *static_cast<Transfer*>(self);
+  transfer.headComplete = true;
+  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &transfer.head.status);
+  if ((*transfer.read)(transfer.head, std::string_view(data, size * count))) return size * count;
+  transfer.stopped = true;
+  return 0;  // libcurl ends the transfer
+}
+
+void initialiseOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct HandleDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+EnvironmentProxy environmentProxy(std::string_view scheme, const std::function<std::optional<std::string>(const char*)>& getenv) {
+  auto first = [&](std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      if (auto value = getenv(name); value && !value->empty()) return *value;
+    return std::string();
+  };
+  EnvironmentProxy result;
+  result.proxy = scheme == "https" ? first({"HTTPS_PROXY", "https_proxy"}) : first({"HTTP_PROXY", "http_proxy"});
+  if (result.proxy.empty()) result.proxy = first({"ALL_PROXY", "all_proxy"});
+  result.noProxy = first({"NO_PROXY", "no_proxy"});
+  return result;
+}
+
+Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, const HttpClientSettings& settings,
+                            const BodyReader& read) {
+  initialiseOnce();
+  std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
+  if (!handle) return Error{"error sending request for url (" + url + ")"};
+  CURL* h = handle.get();
+  Transfer transfer{h, &read, {}, false, false};
+
+  curl_slist* lines = nullptr;
+  for (const auto& header : headers) {
+    curl_slist* longer = curl_slist_append(lines, (header.name + ": " + header.value).c_str());
+    if (!longer) {
+      curl_slist_free_all(lines);
+      return Error{"error sending request for url (" + url + ")"};
+    }
+    lines = longer;
+  }
+  std::unique_ptr<curl_slist, ListDeleter> list(lines);
+
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Only the web's own protocols, also after a redirect.
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, settings.acceptInvalidCerts ? 0L : 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, settings.acceptInvalidHostnames ? 0L : 2L);
+  if (!settings.extraCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, settings.extraCaFile.c_str());
+  if (settings.timeout) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout->count()));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, settings.userAgent.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  // The proxy is always chosen here, so that the same rules hold whatever libcurl would read by itself.
+  EnvironmentProxy proxy;
+  if (settings.proxy) {
+    proxy.proxy = *settings.proxy;
+  } else {
+    std::string scheme = url.substr(0, url.find(':'));
+    proxy = environmentProxy(scheme, [](const char* name) -> std::optional<std::string> {
+      const char* value = std::getenv(name);
+      return value ? std::optional<std::string>(value) : std::nullopt;
+    });
+  }
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.proxy.c_str());
+  if (!proxy.noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, proxy.noProxy.c_str());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+
+  CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) {
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.head.status);
+    return HttpOutcome{std::move(transfer.head), transfer.stopped};
+  }
+  if (code == CURLE_TOO_MANY_REDIRECTS) return Error{"error following redirect for url (" + url + ")"};
+  if (transfer.headComplete) return Error{"error reading a response body from url (" + url + ")"};
+  return Error{"error sending request for url (" + url + ")"};
+}
+
+}  // namespace palumeno::updater
