@@ -31,7 +31,7 @@ Plugin probePlugin() {
     bool request = findHeader(call.request().headers, "Bridge-Callback").has_value();
     call.ok({{"over", request ? "protocol" : "messages"}, {"raw", std::holds_alternative<bridge::RawBytes>(call.request().body)}});
   });
-  return Plugin{"probe", std::nullopt, std::nullopt, std::move(commands)};
+  return Plugin{"probe", std::nullopt, std::nullopt, std::move(commands), nullptr};
 }
 
 // The program's table, and the probe's command for the program's own pages.

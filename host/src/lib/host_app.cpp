@@ -77,6 +77,11 @@ int HostApp::run() {
   }
   invokeKey_ = *key;
   plugins_ = servicePlugins();
+  // A settings section that does not read stops the program before any window opens.
+  if (auto configured = configurePlugins(plugins_, config_.pluginSettings); !configured) {
+    std::cerr << "error while running " << config_.appName << " desktop: " << configured.error() << std::endl;
+    return 1;
+  }
   platform_.loop.post([this] { createMainWindow(); });
   int status = platform_.loop.run();
   // The workers go first: they may still be answering through the window.

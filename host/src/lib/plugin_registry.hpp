@@ -6,7 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
 #include "bridge/commands.hpp"
+#include "support/result.hpp"
 
 namespace palumeno {
 
@@ -17,7 +22,11 @@ struct Plugin {
   // The key of this plugin's section in the plugin settings.
   std::optional<std::string> settingsSection;
   bridge::CommandSet commands;
+  // Reads the plugin's settings section (null when the settings hold none) at start-up; an error stops the start.
+  std::function<Result<Unit>(const nlohmann::json& section)> configure;
 };
+
+
 
 class PluginRegistry {
  public:
@@ -31,5 +40,9 @@ class PluginRegistry {
 
 // shell, dialog, process, updater.
 PluginRegistry servicePlugins();
+
+// Gives each plugin with a settings section its section from the settings text, in registration order; the first
+// that refuses its section stops the start with a text naming it ("plugins.<name>").
+Result<Unit> configurePlugins(const PluginRegistry& registry, std::string_view settingsText);
 
 }  // namespace palumeno
