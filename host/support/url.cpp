@@ -1112,4 +1112,11 @@ std::optional<Url> parseUrl(std::string_view input, const Url* base) {
   return std::move(*record).toUrl();
 }
 
+Result<Url> parseAbsoluteUrl(std::string_view input) {
+  if (auto url = parseUrl(input)) return *std::move(url);
+  static const Url kAnyBase = *parseUrl("https://base.invalid/");
+  if (parseUrl(input, &kAnyBase)) return Error{"relative URL without a base"};
+  return Error{"invalid URL"};
+}
+
 }  // namespace palumeno

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/result.hpp"
+
 namespace palumeno {
 
 struct Url {
@@ -31,5 +33,9 @@ struct Url {
 // Parses `input` (leading/trailing C0 controls and spaces stripped, tabs and newlines removed)
 // against an optional base; nullopt on failure.
 std::optional<Url> parseUrl(std::string_view input, const Url* base = nullptr);
+
+// Parses an absolute URL; on failure, "relative URL without a base" when the input would be a
+// reference relative to some base, else "invalid URL".
+Result<Url> parseAbsoluteUrl(std::string_view input);
 
 }  // namespace palumeno

@@ -422,3 +422,27 @@ TEST(UrlParse, FieldsOfTheResult) {
 
 }  // namespace
 }  // namespace palumeno
+
+namespace palumeno {
+namespace {
+
+TEST(UrlParse, AbsoluteOrTheReasonWhyNot) {
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"https://example.com/a", ""},
+      {"socks5://127.0.0.1:1080", ""},
+      {"example.com:8080", ""},  // a scheme "example.com"
+      {"/desktop/updates", "relative URL without a base"},
+      {"proxy.local", "relative URL without a base"},
+      {"", "relative URL without a base"},
+      {"https://", "invalid URL"},
+      {"http://exa mple.com/", "invalid URL"},
+      {"https://[::1/", "invalid URL"},
+  };
+  for (const auto& [input, error] : kCases) {
+    const auto url = parseAbsoluteUrl(input);
+    EXPECT_EQ(url.ok() ? "" : url.error(), error) << input;
+  }
+}
+
+}  // namespace
+}  // namespace palumeno

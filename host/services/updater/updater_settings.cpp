@@ -84,8 +84,8 @@ Result<UpdaterSettings> readUpdaterSettings(const Json& section) {
     auto texts = strings(*endpoints);
     if (!texts) return Error{texts.error()};
     for (const auto& text : *texts) {
-      auto url = parseUrl(text);
-      if (!url) return Error{"relative URL without a base"};
+      auto url = parseAbsoluteUrl(text);
+      if (!url) return Error{url.error()};
       if (url->scheme != "https" && !settings.dangerousInsecureTransportProtocol)
         return Error{"The configured updater endpoint must use a secure protocol like `https`."};
       settings.endpoints.push_back(std::move(*url));
