@@ -116,7 +116,7 @@ InstallerCommand msiInstallerCommand(std::string_view installerPath, InstallMode
                                      std::optional<std::string_view> systemRoot) {
   std::vector<std::string> parameters = {
       "/i",
-      "\"" + std::string(installerPath) + "\"",
+      std::string("\"").append(installerPath).append("\""),
       std::string(argumentsOf(mode).msiexec),
       "/promptrestart",
   };
