@@ -10,6 +10,7 @@ namespace palumeno {
 struct HttpHeader {
   std::string name;
   std::string value;
+  bool operator==(const HttpHeader&) const = default;
 };
 
 using HttpHeaders = std::vector<HttpHeader>;

@@ -57,10 +57,10 @@ TEST_F(HttpGet, AnswersOfEveryStatusComeBackWithTheirBody) {
     std::string body;
   };
   const Case cases[] = {
-      {"/body/200?b=eyJhIjoxfQ==", 200, R"({"a":1})"},
+      {"/body/200?h=7b2261223a317d", 200, R"({"a":1})"},
       {"/status/204", 204, ""},
       {"/status/404", 404, ""},
-      {"/body/500?b=Ym9vbQ==", 500, "boom"},
+      {"/body/500?h=626f6f6d", 500, "boom"},
       {"/hop/3", 200, R"("ok")"},
       {"/nolength", 200, std::string(5000, 'y')},
   };
@@ -80,6 +80,7 @@ TEST_F(HttpGet, TheLastAnswersHeadersAreKept) {
   auto hopped = get(server_->url("/hop/2"), trusting());
   ASSERT_TRUE(hopped.outcome) << hopped.outcome.error();
   EXPECT_FALSE(findHeader(hopped.outcome->answer.headers, "Location")) << "a redirect's headers are not the answer's";
+  EXPECT_EQ(hopped.outcome->answer.url, server_->url("/hop/0"));
 }
 
 TEST_F(HttpGet, FailuresNameTheRequestUrl) {

@@ -136,6 +136,9 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
   CURLcode code = curl_easy_perform(h);
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.head.status);
+    char* effective = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+    transfer.head.url = effective ? effective : url;
     return HttpOutcome{std::move(transfer.head), transfer.stopped};
   }
   if (code == CURLE_TOO_MANY_REDIRECTS) return Error{"error following redirect for url (" + url + ")"};

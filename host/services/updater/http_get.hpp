@@ -27,6 +27,7 @@ struct HttpClientSettings {
 struct HttpAnswer {
   long status = 0;
   HttpHeaders headers;  // of the final answer, after any redirects
+  std::string url;      // the address that gave the final answer
 };
 
 // Gets each chunk of the body with the answer's status and headers; returning false stops the transfer.
