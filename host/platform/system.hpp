@@ -28,6 +28,8 @@ class System {
   virtual std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) = 0;
   // Opens an address with the user's default handler; does not wait for it.
   virtual Result<Unit> openWithDefaultHandler(const std::string& address) = 0;
+  // The running program's own file, when the system can tell.
+  virtual std::optional<std::filesystem::path> executablePath() = 0;
 };
 
 }  // namespace palumeno::platform

@@ -302,6 +302,30 @@ TEST_F(Bridge, ACommandThatThrowsFailsOnlyItsOwnCall) {
   EXPECT_EQ(*outcome, json({{"protocol", expected}, {"messages", expected}, {"invoke", expected}}));
 }
 
+// The page's update API reaches the update service, which asks the build's own endpoint (through a proxy that
+// refuses, so that no test ever leaves the machine) and checks the page's arguments first.
+TEST_F(Bridge, TheUpdateCheckReachesTheUpdateService) {
+  auto outcome = run(R"(
+    const U = window.__BRIDGE__.updater;
+    const refusing = {proxy: 'http://127.0.0.1:9', timeout: 5000};
+    return {
+      sent: await settle(U.check(refusing), 10000),
+      // The page's Headers object refuses such pairs itself; the host checks what reaches it anyway.
+      badName: await settle(viaInvoke('plugin:updater|check', {...refusing, headers: [['bad name', 'x']]})),
+      badValue: await settle(viaInvoke('plugin:updater|check', {...refusing, headers: [['x-till', 'a\u0001b']]})),
+      badProxy: await settle(U.check({proxy: 'till'})),
+      badTimeout: await settle(U.check({timeout: -1})),
+    };)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ((*outcome)["sent"], json({{"error", "error sending request for url (https://" + std::string(hostConfig().serviceHost) +
+                                                    "/desktop/updates/linux/" PALUMENO_PROCESSOR "/1.0.0)"}}));
+  EXPECT_EQ((*outcome)["badName"], json({{"error", "invalid HTTP header name"}}));
+  EXPECT_EQ((*outcome)["badValue"], json({{"error", "failed to parse header value"}}));
+  EXPECT_EQ((*outcome)["badProxy"], json({{"error", "relative URL without a base"}}));
+  EXPECT_EQ((*outcome)["badTimeout"],
+            json({{"error", "invalid args `timeout` for command `check`: expected an unsigned number of milliseconds"}}));
+}
+
 TEST_F(Bridge, TheSplashPageIsRefusedItsCommandAndHidesItself) {
   ASSERT_TRUE(host_->command("Page.navigate", {{"url", "http://app.localhost/splash.html"}}));
   ASSERT_TRUE(host_->waitForLoads(2));

@@ -19,6 +19,7 @@ class FixedSystem final : public platform::System {
   std::optional<std::string> environment(const std::string&) override { return std::nullopt; }
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path&) override { return nullptr; }
   Result<Unit> openWithDefaultHandler(const std::string&) override { return Error{"not here"}; }
+  std::optional<std::filesystem::path> executablePath() override { return std::nullopt; }
 
   std::vector<std::uint8_t> bytes;
   bool broken = false;

@@ -12,7 +12,8 @@ namespace palumeno {
 namespace {
 
 TEST(PluginSettings, EachSectionIsCheckedByItsPlugin) {
-  PluginRegistry registry = servicePlugins();
+  platform::linuxos::LinuxSystem system;
+  PluginRegistry registry = servicePlugins(hostConfig(), system);
   EXPECT_TRUE(configurePlugins(registry, hostConfig().pluginSettings));
   const FailureCase cases[] = {
       {R"({"updater": {"endpoints": []}})", "invalid settings for plugins.updater: missing field `pubkey`"},

@@ -71,4 +71,11 @@ Result<Unit> LinuxSystem::openWithDefaultHandler(const std::string& address) {
   return Unit{};
 }
 
+std::optional<std::filesystem::path> LinuxSystem::executablePath() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return path;
+}
+
 }  // namespace palumeno::platform::linuxos

@@ -11,6 +11,7 @@ class LinuxSystem final : public System {
   std::optional<std::string> environment(const std::string& name) override;
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override;
   Result<Unit> openWithDefaultHandler(const std::string& address) override;
+  std::optional<std::filesystem::path> executablePath() override;
 };
 
 }  // namespace palumeno::platform::linuxos

@@ -76,7 +76,7 @@ int HostApp::run() {
     return 1;
   }
   invokeKey_ = *key;
-  plugins_ = servicePlugins();
+  plugins_ = servicePlugins(config_, platform_.system);
   // A settings section that does not read stops the program before any window opens.
   if (auto configured = configurePlugins(plugins_, config_.pluginSettings); !configured) {
     std::cerr << "error while running " << config_.appName << " desktop: " << configured.error() << std::endl;

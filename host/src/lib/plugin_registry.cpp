@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/updater/updater_settings.hpp"
+#include "services/updater/updater_commands.hpp"
 
 namespace palumeno {
 
@@ -13,16 +13,32 @@ const Plugin* PluginRegistry::find(std::string_view name) const {
   return it == plugins_.end() ? nullptr : &*it;
 }
 
-PluginRegistry servicePlugins() {
+namespace {
+
+Plugin updaterPlugin(const HostConfig& config, platform::System& system) {
+  auto state = std::make_shared<updater::UpdaterState>();
+  auto executable = system.executablePath();
+  // Linux builds carry no installer-kind marker yet: "unknown", and only the plain platform key.
+  state->build = {"linux", PALUMENO_PROCESSOR, std::string(config.appVersion), "unknown", std::nullopt,
+                  executable ? std::optional(executable->parent_path().string()) : std::nullopt};
+  state->client.userAgent = "palumeno-updater/" + std::string(config.appVersion);
+  auto configure = [state](const nlohmann::json& section) -> Result<Unit> {
+    auto settings = updater::readUpdaterSettings(section.is_null() ? nlohmann::json::object() : section);
+    if (!settings) return Error{settings.error()};
+    state->settings = std::move(*settings);
+    return Unit{};
+  };
+  return {"updater", std::nullopt, "updater", updater::updaterCommands(state), configure};
+}
+
+}  // namespace
+
+PluginRegistry servicePlugins(const HostConfig& config, platform::System& system) {
   PluginRegistry registry;
   registry.add({"shell", std::nullopt, std::nullopt, {}, nullptr});
   registry.add({"dialog", std::nullopt, std::nullopt, {}, nullptr});
   registry.add({"process", std::nullopt, std::nullopt, {}, nullptr});
-  registry.add({"updater", std::nullopt, "updater", {}, [](const nlohmann::json& section) -> Result<Unit> {
-                  auto settings = updater::readUpdaterSettings(section.is_null() ? nlohmann::json::object() : section);
-                  if (!settings) return Error{settings.error()};
-                  return Unit{};
-                }});
+  registry.add(updaterPlugin(config, system));
   return registry;
 }
 

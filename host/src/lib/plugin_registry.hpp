@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/commands.hpp"
+#include "config/host_config.hpp"
+#include "platform/system.hpp"
 #include "support/result.hpp"
 
 namespace palumeno {
@@ -38,8 +40,8 @@ class PluginRegistry {
   std::vector<Plugin> plugins_;
 };
 
-// shell, dialog, process, updater.
-PluginRegistry servicePlugins();
+// shell, dialog, process, updater, for this build of the program.
+PluginRegistry servicePlugins(const HostConfig& config, platform::System& system);
 
 // Gives each plugin with a settings section its section from the settings text, in registration order; the first
 // that refuses its section stops the start with a text naming it ("plugins.<name>").

@@ -1,0 +1,33 @@
+#pragma once
+// The update service's bridge commands, over the settings read at start-up.
+#include <memory>
+#include <optional>
+
+#include "bridge/commands.hpp"
+#include "bridge/resource_table.hpp"
+#include "services/updater/update_check.hpp"
+#include "services/updater/updater_settings.hpp"
+
+namespace palumeno::updater {
+
+// Filled once at start-up, before any command can run; read-only afterwards.
+struct UpdaterState {
+  std::optional<UpdaterSettings> settings;
+  BuildValues build;
+  HttpClientSettings client;  // what every request shares
+};
+
+// A found update, kept in the page's resource table until the page closes it.
+class PendingUpdate final : public bridge::Resource {
+ public:
+  explicit PendingUpdate(FoundUpdate update) : update(std::move(update)) {}
+  const FoundUpdate update;
+};
+
+// check; the download and install commands come with the download service.
+bridge::CommandSet updaterCommands(std::shared_ptr<const UpdaterState> state);
+
+// Reads the check's arguments: headers, timeout, proxy, target, allowDowngrades.
+Result<CheckOptions> checkOptions(const bridge::Call& call);
+
+}  // namespace palumeno::updater
