@@ -315,6 +315,8 @@ TEST_F(Bridge, TheUpdateCheckReachesTheUpdateService) {
       badValue: await settle(viaInvoke('plugin:updater|check', {...refusing, headers: [['x-till', 'a\u0001b']]})),
       badProxy: await settle(U.check({proxy: 'till'})),
       badTimeout: await settle(U.check({timeout: -1})),
+      noUpdate: await settle(viaInvoke('plugin:updater|download', {rid: 999, onEvent: new window.__BRIDGE__.core.Channel()})),
+      noChannel: await settle(viaInvoke('plugin:updater|download', {rid: 999})),
     };)");
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ((*outcome)["sent"], json({{"error", "error sending request for url (https://" + std::string(hostConfig().serviceHost) +
@@ -324,6 +326,8 @@ TEST_F(Bridge, TheUpdateCheckReachesTheUpdateService) {
   EXPECT_EQ((*outcome)["badProxy"], json({{"error", "relative URL without a base"}}));
   EXPECT_EQ((*outcome)["badTimeout"],
             json({{"error", "invalid args `timeout` for command `check`: expected an unsigned number of milliseconds"}}));
+  EXPECT_EQ((*outcome)["noUpdate"], json({{"error", "The resource id 999 is invalid."}}));
+  EXPECT_EQ((*outcome)["noChannel"], json({{"error", "invalid args `onEvent` for command `download`: expected a channel"}}));
 }
 
 TEST_F(Bridge, TheSplashPageIsRefusedItsCommandAndHidesItself) {

@@ -8,7 +8,10 @@ namespace palumeno::testing {
 
 class UpdateServer {
  public:
-  UpdateServer() : process_("update_server.py", {}, {"PORT", "PROXY", "CA"}) {}
+  // Serves the files of `folder`, when given, at /files/<name>.
+  explicit UpdateServer(const std::string& folder = {})
+      : process_("update_server.py", folder.empty() ? std::vector<std::string>{} : std::vector<std::string>{folder},
+                 {"PORT", "PROXY", "CA"}) {}
 
   // https://127.0.0.1:<port> + path
   std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port()) + path; }

@@ -1,21 +1,21 @@
 #include "support/minisign.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "minisign_tool.hpp"
 
 namespace palumeno {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::base64Of;
+using testing::readFile;
+using testing::runMinisign;
+using testing::writeFile;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kOtherKey = "The signature was created with a different key than the one provided";
@@ -23,44 +23,7 @@ const std::string kFailed = "The signature verification failed";
 const std::string kBadEncoding = "Invalid encoding in minisign data";
 const std::string kUnsupported = "This signature algorithm is not supported by this implementation";
 
-// Runs the real minisign tool with its arguments as they are, stdin from /dev/null.
-int runMinisign(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "minisign");
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "minisign", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-std::string base64Of(std::span<const std::uint8_t> bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  text.pop_back();  // the terminating NUL
-  return text;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;

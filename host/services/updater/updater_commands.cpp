@@ -1,6 +1,8 @@
 #include "services/updater/updater_commands.hpp"
 
 #include "bridge/bridge.hpp"
+#include "bridge/channels.hpp"
+#include "services/updater/update_download.hpp"
 #include "support/http_field.hpp"
 
 namespace palumeno::updater {
@@ -9,7 +11,7 @@ namespace {
 using Json = nlohmann::json;
 
 // [[name, value], ...] as the page sends it.
-Result<HttpHeaders> headerPairs(const bridge::Call& call, const Json& value) {
+Result<HttpHeaders> headerPairs(const bridge::Call& call, const Json& value, RepeatedHeader repeated) {
   auto wrong = [&] { return call.argumentError("headers", "expected a sequence of [name, value] string pairs"); };
   if (!value.is_array()) return wrong();
   HttpHeaders pairs;
@@ -17,39 +19,60 @@ Result<HttpHeaders> headerPairs(const bridge::Call& call, const Json& value) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return wrong();
     pairs.push_back({pair[0].get<std::string>(), pair[1].get<std::string>()});
   }
-  return checkedRequestHeaders(pairs, RepeatedHeader::Replace);
+  return checkedRequestHeaders(pairs, repeated);
+}
+
+// The member when present and not null.
+const Json* present(const Json& args, const char* name) {
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(name);
+  return it == args.end() || it->is_null() ? nullptr : &*it;
+}
+
+Result<std::optional<std::chrono::milliseconds>> timeoutArgument(const bridge::Call& call) {
+  const Json* timeout = present(call.args(), "timeout");
+  if (!timeout) return std::optional<std::chrono::milliseconds>();
+  if (!timeout->is_number_unsigned()) return call.argumentError("timeout", "expected an unsigned number of milliseconds");
+  return std::optional(std::chrono::milliseconds(std::min<std::uint64_t>(timeout->get<std::uint64_t>(), INT32_MAX)));
+}
+
+Result<DownloadOptions> downloadOptions(const bridge::Call& call) {
+  DownloadOptions options;
+  if (const Json* headers = present(call.args(), "headers")) {
+    auto checked = headerPairs(call, *headers, RepeatedHeader::Keep);
+    if (!checked) return Error{checked.error()};
+    options.headers = std::move(*checked);
+  }
+  auto timeout = timeoutArgument(call);
+  if (!timeout) return Error{timeout.error()};
+  options.timeout = *timeout;
+  return options;
 }
 
 }  // namespace
 
 Result<CheckOptions> checkOptions(const bridge::Call& call) {
   const Json& args = call.args();
-  auto present = [&](const char* name) -> const Json* {
-    if (!args.is_object()) return nullptr;
-    auto it = args.find(name);
-    return it == args.end() || it->is_null() ? nullptr : &*it;
-  };
   CheckOptions options;
-  if (const Json* headers = present("headers")) {
-    auto checked = headerPairs(call, *headers);
+  if (const Json* headers = present(args, "headers")) {
+    auto checked = headerPairs(call, *headers, RepeatedHeader::Replace);
     if (!checked) return Error{checked.error()};
     options.headers = std::move(*checked);
   }
-  if (const Json* timeout = present("timeout")) {
-    if (!timeout->is_number_unsigned()) return call.argumentError("timeout", "expected an unsigned number of milliseconds");
-    options.timeout = std::chrono::milliseconds(std::min<std::uint64_t>(timeout->get<std::uint64_t>(), INT32_MAX));
-  }
-  if (const Json* proxy = present("proxy")) {
+  auto timeout = timeoutArgument(call);
+  if (!timeout) return Error{timeout.error()};
+  options.timeout = *timeout;
+  if (const Json* proxy = present(args, "proxy")) {
     if (!proxy->is_string()) return call.argumentError("proxy", "expected a string");
     auto url = parseAbsoluteUrl(proxy->get<std::string>());
     if (!url) return Error{url.error()};
     options.proxy = url->href();
   }
-  if (const Json* target = present("target")) {
+  if (const Json* target = present(args, "target")) {
     if (!target->is_string()) return call.argumentError("target", "expected a string");
     options.target = target->get<std::string>();
   }
-  if (const Json* allow = present("allowDowngrades")) {
+  if (const Json* allow = present(args, "allowDowngrades")) {
     if (!allow->is_boolean()) return call.argumentError("allowDowngrades", "expected a boolean");
     options.allowDowngrades = allow->get<bool>();
   }
@@ -69,6 +92,23 @@ bridge::CommandSet updaterCommands(std::shared_ptr<const UpdaterState> state) {
     auto pending = std::make_shared<PendingUpdate>(std::move(**found));
     bridge::ResourceId rid = call.bridge().resources().add(pending);
     call.ok(updateOffer(pending->update, rid));
+  });
+  // Waits on the network too; several downloads may run at once, each on its own copy of the update.
+  commands.insert_or_assign("download", [state](const bridge::Call& call) {
+    auto rid = call.arg<bridge::ResourceId>("rid");
+    if (!rid) return call.fail(rid.error());
+    auto channelId = bridge::channelReference(call.args().value("onEvent", Json()));
+    if (!channelId) return call.fail(call.argumentError("onEvent", "expected a channel").message);
+    auto options = downloadOptions(call);
+    if (!options) return call.fail(options.error());
+    auto pending = call.bridge().resources().get<PendingUpdate>(*rid);
+    if (!pending) return call.fail(pending.error());
+    if (!state->settings) return call.fail("the update service has no settings");
+    auto channel = call.bridge().channel(call, *channelId);
+    auto installer = downloadUpdate((*pending)->update, *state->settings, *options, state->client,
+                                    [&](const Json& message) { channel->send(bridge::Answer::json(message)); });
+    if (!installer) return call.fail(installer.error());
+    call.ok(call.bridge().resources().add(std::make_shared<InstallerBytes>(std::move(*installer))));
   });
   return commands;
 }

@@ -24,7 +24,14 @@ class PendingUpdate final : public bridge::Resource {
   const FoundUpdate update;
 };
 
-// check; the download and install commands come with the download service.
+// A downloaded installer that passed verification, kept in the page's resource table.
+class InstallerBytes final : public bridge::Resource {
+ public:
+  explicit InstallerBytes(std::vector<std::uint8_t> bytes) : bytes(std::move(bytes)) {}
+  const std::vector<std::uint8_t> bytes;
+};
+
+// check and download; installing comes with the install step.
 bridge::CommandSet updaterCommands(std::shared_ptr<const UpdaterState> state);
 
 // Reads the check's arguments: headers, timeout, proxy, target, allowDowngrades.

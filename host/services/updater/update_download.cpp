@@ -1,0 +1,95 @@
+#include "services/updater/update_download.hpp"
+
+#include <map>
+
+#include "support/base64.hpp"
+#include "support/content_length.hpp"
+#include "support/minisign.hpp"
+
+namespace palumeno::updater {
+namespace {
+
+Result<std::string> minisignFile(std::string_view base64) {
+  auto bytes = base64Decode(base64);
+  if (!bytes) return Error{bytes.error()};
+  std::string decoded(bytes->begin(), bytes->end());
+  auto text = minisignText(base64, decoded);
+  if (!text) return Error{text.error()};
+  return decoded;
+}
+
+}  // namespace
+
+std::string statusWithReason(long status) {
+  static const std::map<long, const char*> kReasons = {
+      {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {204, "No Content"}, {300, "Multiple Choices"},
+      {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"}, {304, "Not Modified"}, {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"}, {402, "Payment Required"},
+      {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"}, {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"}, {408, "Request Timeout"}, {409, "Conflict"}, {410, "Gone"},
+      {411, "Length Required"}, {412, "Precondition Failed"}, {413, "Payload Too Large"}, {414, "URI Too Long"},
+      {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"}, {417, "Expectation Failed"},
+      {418, "I'm a teapot"}, {421, "Misdirected Request"}, {422, "Unprocessable Entity"}, {423, "Locked"},
+      {424, "Failed Dependency"}, {426, "Upgrade Required"}, {428, "Precondition Required"},
+      {429, "Too Many Requests"}, {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"}, {503, "Service Unavailable"},
+      {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"}, {507, "Insufficient Storage"},
+      {511, "Network Authentication Required"},
+  };
+  auto reason = kReasons.find(status);
+  return std::to_string(status) + " " + (reason == kReasons.end() ? "<unknown status code>" : reason->second);
+}
+
+Result<Unit> verifyInstaller(std::string_view publicKeyBase64, std::string_view signatureBase64,
+                             std::span<const std::uint8_t> installer) {
+  auto keyText = minisignFile(publicKeyBase64);
+  if (!keyText) return Error{keyText.error()};
+  auto key = readMinisignPublicKey(*keyText);
+  if (!key) return Error{key.error()};
+  auto signatureText = minisignFile(signatureBase64);
+  if (!signatureText) return Error{signatureText.error()};
+  auto signature = readMinisignSignature(*signatureText);
+  if (!signature) return Error{signature.error()};
+  return verifyMinisign(*key, *signature, installer);
+}
+
+Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, const UpdaterSettings& settings,
+                                                 const DownloadOptions& options, HttpClientSettings client,
+                                                 const std::function<void(const nlohmann::json&)>& progress) {
+  HttpHeaders headers = options.headers.value_or(update.headers);
+  if (!findHeader(headers, "accept")) headers.push_back({"accept", "application/octet-stream"});
+  client.timeout = options.timeout ? options.timeout : update.timeout;
+  client.proxy = update.proxy;
+  client.acceptInvalidCerts = settings.dangerousAcceptInvalidCerts;
+  client.acceptInvalidHostnames = settings.dangerousAcceptInvalidHostnames;
+
+  std::vector<std::uint8_t> installer;
+  bool started = false, refused = false, tooLarge = false;
+  long status = 0;
+  auto outcome = httpGet(update.download.url, headers, client, [&](const HttpAnswer& head, std::string_view chunk) {
+    status = head.status;
+    if (head.status < 200 || head.status > 299) return !(refused = true);
+    if (!started) {
+      started = true;
+      auto length = contentLength(findHeader(head.headers, "content-length"));
+      // Room for what the server announces, within reason: a claim is no promise.
+      if (length) installer.reserve(static_cast<std::size_t>(std::min(*length, kLargestInstaller)));
+      progress({{"event", "Started"}, {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json()}}}});
+    }
+    progress({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
+    if (installer.size() + chunk.size() > kLargestInstaller) return !(tooLarge = true);
+    installer.insert(installer.end(), chunk.begin(), chunk.end());
+    return true;
+  });
+  if (!outcome) return Error{outcome.error()};
+  status = outcome->answer.status;
+  if (refused || status < 200 || status > 299) return Error{"`Download request failed with status: " + statusWithReason(status) + "`"};
+  if (tooLarge) return Error{"the update is larger than any installer (1 GiB)"};
+  progress({{"event", "Finished"}});
+
+  auto verified = verifyInstaller(settings.pubkey, update.download.signature, installer);
+  if (!verified) return Error{verified.error()};
+  return installer;
+}
+
+}  // namespace palumeno::updater
