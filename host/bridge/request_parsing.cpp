@@ -94,9 +94,11 @@ std::optional<std::string> mimeEssence(std::string_view value) {
 }
 
 Result<Json> parseJson(std::string_view text) {
+  // Every failure of the reader counts, not only syntax: a number too large for a double ("1e999") is refused
+  // with an out-of-range error, and must fail its request rather than end the host.
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {
     return Error{error.what()};
   }
 }

@@ -10,7 +10,6 @@ namespace {
 // 'd' stands for a digit; a letter matches either case; anything else matches itself.
 constexpr std::string_view kDateTimePattern = "dddd-dd-ddTdd:dd:dd";
 constexpr std::string_view kOffsetPattern = "dd:dd";
-constexpr std::size_t kFractionDigits = 9;
 
 struct Field {
   std::size_t at;

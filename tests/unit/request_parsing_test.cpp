@@ -224,6 +224,20 @@ TEST(ProtocolRequest, BadJsonFailsWithTheParsersText) {
   }
 }
 
+// Numbers beyond a double are refused by the reader with another kind of error; it fails the request too.
+TEST(ProtocolRequest, NumbersTooLargeForTheReaderFailTheRequest) {
+  for (const std::string body : {"1e999", "{\"a\": [-4e444]}"}) {
+    HttpRequest request = goodRequest();
+    request.body = body;
+    const Result<InvokeRequest> call = parseProtocolRequest(request);
+    ASSERT_FALSE(call.ok()) << body;
+    EXPECT_TRUE(call.error().starts_with("[json.exception.out_of_range.406] number overflow")) << call.error();
+    const Result<InvokeRequest> posted = parsePostedMessage(body, "http://app.localhost/");
+    ASSERT_FALSE(posted.ok()) << body;
+    EXPECT_EQ(posted.error(), call.error());
+  }
+}
+
 TEST(ProtocolRequest, TheCommandNameIsThePercentDecodedPath) {
   const std::pair<std::string, std::string> kCases[] = {
       {"ipc://localhost/plugin%3Ashell%7Copen", "plugin:shell|open"},
