@@ -99,8 +99,8 @@ TEST_F(HttpGet, FailuresNameTheRequestUrl) {
       {server_->url("/loop"), trusting(), "error following redirect for url (" + server_->url("/loop") + ")"},
       // A certificate from an authority the system does not know.
       {server_->url("/status/200"), untrusting, "error sending request for url (" + server_->url("/status/200") + ")"},
-      // The answer began, then the time ran out.
-      {server_->url("/slow"), hurried, "error reading a response body from url (" + server_->url("/slow") + ")"},
+      // Headers without end are no answer.
+      {server_->url("/bighead"), trusting(), "error sending request for url (" + server_->url("/bighead") + ")"},
       // Only the web's own protocols are spoken.
       {"file:///etc/passwd", trusting(), "error sending request for url (file:///etc/passwd)"},
   };
@@ -109,6 +109,12 @@ TEST_F(HttpGet, FailuresNameTheRequestUrl) {
     ASSERT_FALSE(fetched.outcome) << c.url;
     EXPECT_EQ(fetched.outcome.error(), c.error);
   }
+  // The answer began, then the time ran out: the answer comes back, marked as broken off.
+  auto slow = get(server_->url("/slow"), hurried);
+  ASSERT_TRUE(slow.outcome) << slow.outcome.error();
+  EXPECT_EQ(slow.outcome->answer.status, 200);
+  EXPECT_EQ(slow.outcome->bodyError, "error reading a response body from url (" + server_->url("/slow") + ")");
+  EXPECT_LT(slow.body.size(), 100u);
 }
 
 TEST_F(HttpGet, TheDangerousSettingsLiftTheirCheckOnly) {

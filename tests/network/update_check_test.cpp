@@ -74,6 +74,11 @@ TEST_F(UpdateCheck, EndpointsAreTriedInOrderUntilOneAnswers) {
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.endpoints), c.expected) << c.endpoints.front();
   EXPECT_EQ(outcome({}), "error: Updater does not have any endpoints set.");
+  // A body that breaks off cannot be decoded either, and ends the check.
+  CheckOptions hurried;
+  hurried.timeout = std::chrono::milliseconds(300);
+  EXPECT_EQ(outcome({server_->url("/slow"), answering(200, dynamicManifest("2.0.0"))}, hurried),
+            "error: error decoding response body for url (" + server_->url("/slow") + ")");
 }
 
 TEST_F(UpdateCheck, WhichVersionsAreOffered) {

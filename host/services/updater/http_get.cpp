@@ -1,6 +1,5 @@
 #include "services/updater/http_get.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -10,11 +9,17 @@
 namespace palumeno::updater {
 namespace {
 
+// No answer needs more headers than this; a server that sends more is not answering.
+constexpr std::size_t kLargestHead = 256 * 1024;
+// A transfer that moves nothing for this long has stalled, whether or not the caller set a time limit.
+constexpr long kStallSeconds = 120;
+
 // What one transfer learns as it goes; libcurl's callbacks write into it.
 struct Transfer {
   CURL* handle = nullptr;
   const BodyReader* read = nullptr;
   HttpAnswer head;
+  std::size_t headBytes = 0;  // of every answer in the chain
   bool headComplete = false;  // the final answer's headers have all come
   bool stopped = false;
 };
@@ -29,6 +34,7 @@ std::string_view trimmed(std::string_view text) {
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
   auto& transfer = *static_cast<Transfer*>(self);
   std::string_view line(data, size * count);
+  if ((transfer.headBytes += line.size()) > kLargestHead) return 0;  // libcurl ends the transfer
   if (line.starts_with("HTTP/")) {
     // Every answer of a redirect chain starts over; only the last one's headers count.
     transfer.head.headers.clear();
@@ -113,6 +119,8 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, settings.acceptInvalidHostnames ? 0L : 2L);
   if (!settings.extraCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, settings.extraCaFile.c_str());
   if (settings.timeout) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout->count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(h, CURLOPT_USERAGENT, settings.userAgent.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
   // The proxy is always chosen here, so that the same rules hold whatever libcurl would read by itself.
@@ -128,6 +136,8 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
   }
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.proxy.c_str());
   if (!proxy.noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, proxy.noProxy.c_str());
+  // A proxy's own "connection established" is not the server's answer.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
@@ -139,11 +149,13 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
     char* effective = nullptr;
     curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
     transfer.head.url = effective ? effective : url;
-    return HttpOutcome{std::move(transfer.head), transfer.stopped};
+    return HttpOutcome{std::move(transfer.head), transfer.stopped, std::nullopt};
   }
   if (code == CURLE_TOO_MANY_REDIRECTS) return Error{"error following redirect for url (" + url + ")"};
-  if (transfer.headComplete) return Error{"error reading a response body from url (" + url + ")"};
-  return Error{"error sending request for url (" + url + ")"};
+  if (!transfer.headComplete) return Error{"error sending request for url (" + url + ")"};
+  HttpOutcome broken{std::move(transfer.head), false, "error reading a response body from url (" + url + ")"};
+  if (broken.answer.url.empty()) broken.answer.url = url;
+  return broken;
 }
 
 }  // namespace palumeno::updater

@@ -36,11 +36,14 @@ using BodyReader = std::function<bool(const HttpAnswer& head, std::string_view c
 struct HttpOutcome {
   HttpAnswer answer;
   bool stopped = false;  // the reader asked to stop
+  // Set when the answer came but its body broke off (time limit, connection lost, a stalled server):
+  // "error reading a response body from url (<url>)".
+  std::optional<std::string> bodyError;
 };
 
 // GET `url` with `headers` (which replace the defaults of the same name). Fails with "error sending request for
-// url (<url>)" when no answer came (connection, TLS, time limit), "error following redirect for url (<url>)" after
-// more than 10 redirects, and "error reading a response body from url (<url>)" when the body broke off.
+// url (<url>)" when no answer came (connection, TLS, time limit, a server that sends nothing for two minutes, or
+// headers beyond 256 KiB), and "error following redirect for url (<url>)" after more than 10 redirects.
 Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, const HttpClientSettings& settings,
                             const BodyReader& read);
 

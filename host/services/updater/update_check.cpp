@@ -47,15 +47,12 @@ Asked ask(const Url& url, const HttpHeaders& headers, const HttpClientSettings& 
     body.append(chunk);
     return true;
   });
-  if (!outcome) {
-    // An answer that broke off while its body came is a body that cannot be read.
-    if (outcome.error().starts_with("error reading")) return {Asked::Kind::Undecodable, "error decoding response body for url (" + url.href() + ")", {}};
-    return {Asked::Kind::Failed, outcome.error(), {}};
-  }
+  if (!outcome) return {Asked::Kind::Failed, outcome.error(), {}};
   long status = outcome->answer.status;
   if (status == 204) return {Asked::Kind::NothingNew, {}, {}};
   if (status < 200 || status > 299) return {Asked::Kind::NotThere, {}, {}};
-  auto document = tooLarge ? std::nullopt : parseManifestDocument(body);
+  // A body that broke off, or that is larger than any manifest, cannot be decoded.
+  auto document = tooLarge || outcome->bodyError ? std::nullopt : parseManifestDocument(body);
   if (!document) return {Asked::Kind::Undecodable, "error decoding response body for url (" + outcome->answer.url + ")", {}};
   return {Asked::Kind::Manifest, {}, std::move(document)};
 }

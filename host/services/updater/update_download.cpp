@@ -82,6 +82,7 @@ Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, cons
     return true;
   });
   if (!outcome) return Error{outcome.error()};
+  if (outcome->bodyError) return Error{*outcome->bodyError};
   status = outcome->answer.status;
   if (refused || status < 200 || status > 299) return Error{"`Download request failed with status: " + statusWithReason(status) + "`"};
   if (tooLarge) return Error{"the update is larger than any installer (1 GiB)"};

@@ -36,17 +36,20 @@ Result<std::optional<std::chrono::milliseconds>> timeoutArgument(const bridge::C
   return std::optional(std::chrono::milliseconds(std::min<std::uint64_t>(timeout->get<std::uint64_t>(), INT32_MAX)));
 }
 
+Result<std::optional<HttpHeaders>> headersArgument(const bridge::Call& call, RepeatedHeader repeated) {
+  const Json* headers = present(call.args(), "headers");
+  if (!headers) return std::optional<HttpHeaders>();
+  auto checked = headerPairs(call, *headers, repeated);
+  if (!checked) return Error{checked.error()};
+  return std::optional(std::move(*checked));
+}
+
 Result<DownloadOptions> downloadOptions(const bridge::Call& call) {
-  DownloadOptions options;
-  if (const Json* headers = present(call.args(), "headers")) {
-    auto checked = headerPairs(call, *headers, RepeatedHeader::Keep);
-    if (!checked) return Error{checked.error()};
-    options.headers = std::move(*checked);
-  }
+  auto headers = headersArgument(call, RepeatedHeader::Keep);
+  if (!headers) return Error{headers.error()};
   auto timeout = timeoutArgument(call);
   if (!timeout) return Error{timeout.error()};
-  options.timeout = *timeout;
-  return options;
+  return DownloadOptions{std::move(*headers), *timeout};
 }
 
 }  // namespace
@@ -54,11 +57,9 @@ Result<DownloadOptions> downloadOptions(const bridge::Call& call) {
 Result<CheckOptions> checkOptions(const bridge::Call& call) {
   const Json& args = call.args();
   CheckOptions options;
-  if (const Json* headers = present(args, "headers")) {
-    auto checked = headerPairs(call, *headers, RepeatedHeader::Replace);
-    if (!checked) return Error{checked.error()};
-    options.headers = std::move(*checked);
-  }
+  auto headers = headersArgument(call, RepeatedHeader::Replace);
+  if (!headers) return Error{headers.error()};
+  options.headers = std::move(*headers).value_or(HttpHeaders{});
   auto timeout = timeoutArgument(call);
   if (!timeout) return Error{timeout.error()};
   options.timeout = *timeout;
