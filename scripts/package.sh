@@ -88,11 +88,12 @@ done
 
 gzip -9n < packaging/linux/palumeno.1 > "$pkg/usr/share/man/man1/palumeno.1.gz"
 install -m 0644 packaging/linux/copyright "$doc/copyright"
-# The last commit's time keeps the changelog, and so the package, the same for the same sources.
-when=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+# The last commit's time dates the changelog and the archive entries (dpkg-deb reads it too), so the
+# same sources give the same package.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 {
   printf 'palumeno (%s) unstable; urgency=medium\n\n  * Release %s.\n\n' "$version" "$version"
-  printf ' -- Palumeno <support@palumeno.com>  %s\n' "$(date -u -R -d "@$when")"
+  printf ' -- Palumeno <support@palumeno.com>  %s\n' "$(date -u -R -d "@$SOURCE_DATE_EPOCH")"
 } | gzip -9n > "$doc/changelog.gz"
 chmod 0644 "$pkg/usr/share/man/man1/palumeno.1.gz" "$doc/changelog.gz"
 
