@@ -15,6 +15,14 @@ Result<Unit> ResourceTable::close(ResourceId id) {
   return Unit{};
 }
 
+void ResourceTable::clear() {
+  std::map<ResourceId, std::shared_ptr<Resource>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(entries_);
+  }
+}
+
 std::size_t ResourceTable::size() const {
   std::lock_guard lock(mutex_);
   return entries_.size();

@@ -31,6 +31,8 @@ class ResourceTable {
   }
   Result<Unit> close(ResourceId id);
   std::size_t size() const;
+  // Drops every resource, as the program does just before it ends for an update.
+  void clear();
 
  private:
   static Error invalid(ResourceId id);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "support/result.hpp"
 
@@ -30,6 +31,20 @@ class System {
   virtual Result<Unit> openWithDefaultHandler(const std::string& address) = 0;
   // The running program's own file, when the system can tell.
   virtual std::optional<std::filesystem::path> executablePath() = 0;
+  // The arguments the program was started with, without the program itself; bytes that are not UTF-8 become U+FFFD.
+  virtual std::vector<std::string> programArguments() = 0;
+  // A new folder in the system's temporary folder, named `prefix` and six random letters or digits, that only
+  // this user can enter; nobody can have made or linked it first.
+  virtual Result<std::filesystem::path> makePrivateFolder(const std::string& prefix) = 0;
+  // Hands a verified installer to the system and does not wait: it is run once this program has ended, and the
+  // program is then started again with `arguments`. The caller ends the program next.
+  struct InstallerLaunch {
+    std::filesystem::path installer;
+    std::vector<std::string> installCommand;  // the command that installs it; "{package}" stands for its path
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+  };
+  virtual Result<Unit> launchInstaller(const InstallerLaunch& launch) = 0;
 };
 
 }  // namespace palumeno::platform

@@ -20,6 +20,9 @@ class FixedSystem final : public platform::System {
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path&) override { return nullptr; }
   Result<Unit> openWithDefaultHandler(const std::string&) override { return Error{"not here"}; }
   std::optional<std::filesystem::path> executablePath() override { return std::nullopt; }
+  std::vector<std::string> programArguments() override { return {}; }
+  Result<std::filesystem::path> makePrivateFolder(const std::string&) override { return Error{"not here"}; }
+  Result<Unit> launchInstaller(const InstallerLaunch&) override { return Error{"not here"}; }
 
   std::vector<std::uint8_t> bytes;
   bool broken = false;

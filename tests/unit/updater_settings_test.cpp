@@ -40,6 +40,11 @@ TEST(UpdaterSettings, KeysAndTheirAliases) {
   ASSERT_TRUE(defaults) << defaults.error();
   EXPECT_TRUE(defaults->endpoints.empty());
   EXPECT_EQ(defaults->windows->installMode, InstallMode::Passive);
+  // A package is installed through the package manager unless the build says otherwise.
+  EXPECT_EQ(defaults->linuxInstall.installCommand, (std::vector<std::string>{"apt-get", "install", "-y", "{package}"}));
+  auto linux = read(R"({"pubkey": "k", "linux": {"install-command": ["dpkg", "--root=/tmp/till", "-i"]}})");
+  ASSERT_TRUE(linux) << linux.error();
+  EXPECT_EQ(linux->linuxInstall.installCommand, (std::vector<std::string>{"dpkg", "--root=/tmp/till", "-i"}));
 }
 
 TEST(UpdaterSettings, SectionsThatStopTheStart) {
@@ -57,6 +62,10 @@ TEST(UpdaterSettings, SectionsThatStopTheStart) {
       {R"({"pubkey": 7})", "invalid type: number, expected a string"},
       {R"({"pubkey": "k", "dangerousAcceptInvalidCerts": "yes"})", "invalid type: string, expected a boolean"},
       {R"([1, 2])", "invalid type: array, expected struct Config"},
+      {R"({"pubkey": "k", "linux": {"installCommand": []}})", "`installCommand` must name a program"},
+      {R"({"pubkey": "k", "linux": {"installCommand": ["", "x"]}})", "`installCommand` must name a program"},
+      {R"({"pubkey": "k", "linux": {"installCommand": "dpkg -i"}})", "invalid type: string, expected a sequence"},
+      {R"({"pubkey": "k", "linux": ["dpkg"]})", "invalid type: array, expected struct LinuxConfig"},
   };
   for (const auto& c : cases) EXPECT_TRUE(failsWith(read(c.input), c.error)) << c.input;
 }

@@ -5,6 +5,9 @@ namespace palumeno::platform::linuxos {
 
 class LinuxSystem final : public System {
  public:
+  // `updateStep` is the program that installs an update after this one has ended; by default the
+  // palumeno-update-step beside this program's own file.
+  explicit LinuxSystem(std::optional<std::filesystem::path> updateStep = std::nullopt);
   Result<Unit> randomBytes(std::span<std::uint8_t> out) override;
   // $XDG_DATA_HOME, else ~/.local/share.
   std::filesystem::path localDataDir() override;
@@ -12,6 +15,16 @@ class LinuxSystem final : public System {
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override;
   Result<Unit> openWithDefaultHandler(const std::string& address) override;
   std::optional<std::filesystem::path> executablePath() override;
+  std::vector<std::string> programArguments() override;
+  // Under $TMPDIR when it is an absolute path, else /tmp.
+  Result<std::filesystem::path> makePrivateFolder(const std::string& prefix) override;
+  // Starts the update step detached, in a session of its own; it learns that this program has ended when the
+  // pipe whose writing end only this process holds reaches its end. Its output goes to update.log beside
+  // the installer.
+  Result<Unit> launchInstaller(const InstallerLaunch& launch) override;
+
+ private:
+  std::optional<std::filesystem::path> updateStep_;
 };
 
 }  // namespace palumeno::platform::linuxos

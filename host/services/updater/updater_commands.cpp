@@ -3,6 +3,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/channels.hpp"
 #include "services/updater/update_download.hpp"
+#include "services/updater/update_install.hpp"
 #include "support/http_field.hpp"
 
 namespace palumeno::updater {
@@ -52,6 +53,35 @@ Result<DownloadOptions> downloadOptions(const bridge::Call& call) {
   return DownloadOptions{std::move(*headers), *timeout};
 }
 
+// Hands the verified installer over and ends the program; the call is answered only when that fails.
+void installAndExit(const bridge::Call& call, const UpdaterState& state, const FoundUpdate& update,
+                    std::span<const std::uint8_t> installer) {
+  if (!state.system || !state.exitProgram) return call.fail("installing updates is not available in this program");
+  auto prepared = prepareInstall(update, installer, *state.settings, {*state.system, state.appName});
+  if (!prepared) return call.fail(prepared.error());
+  call.bridge().resources().clear();
+  state.exitProgram(0);
+}
+
+// The download shared by download and download_and_install: arguments, the pending update, the stream, the check.
+Result<std::pair<std::shared_ptr<PendingUpdate>, std::vector<std::uint8_t>>> downloadFor(const bridge::Call& call,
+                                                                                         const UpdaterState& state) {
+  auto rid = call.arg<bridge::ResourceId>("rid");
+  if (!rid) return Error{rid.error()};
+  auto channelId = bridge::channelReference(call.args().value("onEvent", Json()));
+  if (!channelId) return call.argumentError("onEvent", "expected a channel");
+  auto options = downloadOptions(call);
+  if (!options) return Error{options.error()};
+  auto pending = call.bridge().resources().get<PendingUpdate>(*rid);
+  if (!pending) return Error{pending.error()};
+  if (!state.settings) return Error{"the update service has no settings"};
+  auto channel = call.bridge().channel(call, *channelId);
+  auto installer = downloadUpdate((*pending)->update, *state.settings, *options, state.client,
+                                  [&](const Json& message) { channel->send(bridge::Answer::json(message)); });
+  if (!installer) return Error{installer.error()};
+  return std::pair(std::move(*pending), std::move(*installer));
+}
+
 }  // namespace
 
 Result<CheckOptions> checkOptions(const bridge::Call& call) {
@@ -96,20 +126,26 @@ bridge::CommandSet updaterCommands(std::shared_ptr<const UpdaterState> state) {
   });
   // Waits on the network too; several downloads may run at once, each on its own copy of the update.
   commands.insert_or_assign("download", [state](const bridge::Call& call) {
-    auto rid = call.arg<bridge::ResourceId>("rid");
-    if (!rid) return call.fail(rid.error());
-    auto channelId = bridge::channelReference(call.args().value("onEvent", Json()));
-    if (!channelId) return call.fail(call.argumentError("onEvent", "expected a channel").message);
-    auto options = downloadOptions(call);
-    if (!options) return call.fail(options.error());
-    auto pending = call.bridge().resources().get<PendingUpdate>(*rid);
+    auto downloaded = downloadFor(call, *state);
+    if (!downloaded) return call.fail(downloaded.error());
+    call.ok(call.bridge().resources().add(std::make_shared<InstallerBytes>(std::move(downloaded->second))));
+  });
+  commands.insert_or_assign("install", [state](const bridge::Call& call) {
+    auto updateRid = call.arg<bridge::ResourceId>("updateRid");
+    if (!updateRid) return call.fail(updateRid.error());
+    auto bytesRid = call.arg<bridge::ResourceId>("bytesRid");
+    if (!bytesRid) return call.fail(bytesRid.error());
+    auto pending = call.bridge().resources().get<PendingUpdate>(*updateRid);
     if (!pending) return call.fail(pending.error());
+    auto bytes = call.bridge().resources().get<InstallerBytes>(*bytesRid);
+    if (!bytes) return call.fail(bytes.error());
     if (!state->settings) return call.fail("the update service has no settings");
-    auto channel = call.bridge().channel(call, *channelId);
-    auto installer = downloadUpdate((*pending)->update, *state->settings, *options, state->client,
-                                    [&](const Json& message) { channel->send(bridge::Answer::json(message)); });
-    if (!installer) return call.fail(installer.error());
-    call.ok(call.bridge().resources().add(std::make_shared<InstallerBytes>(std::move(*installer))));
+    installAndExit(call, *state, (*pending)->update, (*bytes)->bytes);
+  });
+  commands.insert_or_assign("download_and_install", [state](const bridge::Call& call) {
+    auto downloaded = downloadFor(call, *state);
+    if (!downloaded) return call.fail(downloaded.error());
+    installAndExit(call, *state, downloaded->first->update, downloaded->second);
   });
   return commands;
 }

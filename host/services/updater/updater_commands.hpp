@@ -1,10 +1,12 @@
 #pragma once
 // The update service's bridge commands, over the settings read at start-up.
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "bridge/commands.hpp"
 #include "bridge/resource_table.hpp"
+#include "platform/system.hpp"
 #include "services/updater/update_check.hpp"
 #include "services/updater/updater_settings.hpp"
 
@@ -15,6 +17,10 @@ struct UpdaterState {
   std::optional<UpdaterSettings> settings;
   BuildValues build;
   HttpClientSettings client;  // what every request shares
+  platform::System* system = nullptr;
+  std::string appName;
+  // Ends the program with the status, through its own exit path; called from a worker.
+  std::function<void(int status)> exitProgram;
 };
 
 // A found update, kept in the page's resource table until the page closes it.
@@ -31,7 +37,7 @@ class InstallerBytes final : public bridge::Resource {
   const std::vector<std::uint8_t> bytes;
 };
 
-// check and download; installing comes with the install step.
+// check, download, install and download_and_install.
 bridge::CommandSet updaterCommands(std::shared_ptr<const UpdaterState> state);
 
 // Reads the check's arguments: headers, timeout, proxy, target, allowDowngrades.

@@ -59,6 +59,20 @@ Result<WindowsInstallSettings> windowsSettings(const Json& value) {
   return settings;
 }
 
+Result<LinuxInstallSettings> linuxSettings(const Json& value) {
+  if (!value.is_object()) return Error{invalidType(value, "struct LinuxConfig")};
+  LinuxInstallSettings settings;
+  auto command = member(value, "installCommand", "install-command");
+  if (!command) return Error{command.error()};
+  if (*command) {
+    auto texts = strings(**command);
+    if (!texts) return Error{texts.error()};
+    if (texts->empty() || texts->front().empty()) return Error{"`installCommand` must name a program"};
+    settings.installCommand = std::move(*texts);
+  }
+  return settings;
+}
+
 }  // namespace
 
 Result<UpdaterSettings> readUpdaterSettings(const Json& section) {
@@ -101,6 +115,11 @@ Result<UpdaterSettings> readUpdaterSettings(const Json& section) {
     auto read = windowsSettings(*windows);
     if (!read) return Error{read.error()};
     settings.windows = std::move(*read);
+  }
+  if (auto found = section.find("linux"); found != section.end() && !found->is_null()) {
+    auto read = linuxSettings(*found);
+    if (!read) return Error{read.error()};
+    settings.linuxInstall = std::move(*read);
   }
   return settings;
 }

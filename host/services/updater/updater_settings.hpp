@@ -17,10 +17,18 @@ struct WindowsInstallSettings {
   std::vector<std::string> installerArgs;  // added to the installer's command line as written
 };
 
+// How a verified Debian package is installed once the program has ended: the command, one argument per
+// element, "{package}" standing for the package's path (added at the end when no element is exactly that).
+// Run through pkexec when the program does not run as root.
+struct LinuxInstallSettings {
+  std::vector<std::string> installCommand{"apt-get", "install", "-y", "{package}"};
+};
+
 struct UpdaterSettings {
   std::vector<Url> endpoints;  // templates, tried in this order
   std::string pubkey;          // base64 of the minisign public key file's text
   std::optional<WindowsInstallSettings> windows;
+  LinuxInstallSettings linuxInstall;
   bool dangerousInsecureTransportProtocol = false;
   bool dangerousAcceptInvalidCerts = false;
   bool dangerousAcceptInvalidHostnames = false;

@@ -76,7 +76,9 @@ int HostApp::run() {
     return 1;
   }
   invokeKey_ = *key;
-  plugins_ = servicePlugins(config_, platform_.system);
+  plugins_ = servicePlugins(config_, platform_.system, [this](int status) {
+    platform_.loop.post([this, status] { stop(status); });
+  });
   // A settings section that does not read stops the program before any window opens.
   if (auto configured = configurePlugins(plugins_, config_.pluginSettings); !configured) {
     std::cerr << "error while running " << config_.appName << " desktop: " << configured.error() << std::endl;

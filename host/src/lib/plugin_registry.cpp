@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "services/updater/installer_kind.hpp"
 #include "services/updater/updater_commands.hpp"
 
 namespace palumeno {
@@ -15,13 +16,17 @@ const Plugin* PluginRegistry::find(std::string_view name) const {
 
 namespace {
 
-Plugin updaterPlugin(const HostConfig& config, platform::System& system) {
+Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram) {
   auto state = std::make_shared<updater::UpdaterState>();
   auto executable = system.executablePath();
-  // Linux builds carry no installer-kind marker yet: "unknown", and only the plain platform key.
-  state->build = {"linux", PALUMENO_PROCESSOR, std::string(config.appVersion), "unknown", std::nullopt,
+  // An unmarked program (not installed from a package) is "unknown" and asks only for the plain platform key.
+  auto kind = updater::installerKind();
+  state->build = {"linux", PALUMENO_PROCESSOR, std::string(config.appVersion), kind.value_or("unknown"), kind,
                   executable ? std::optional(executable->parent_path().string()) : std::nullopt};
   state->client.userAgent = "palumeno-updater/" + std::string(config.appVersion);
+  state->system = &system;
+  state->appName = std::string(config.appName);
+  state->exitProgram = std::move(exitProgram);
   auto configure = [state](const nlohmann::json& section) -> Result<Unit> {
     auto settings = updater::readUpdaterSettings(section.is_null() ? nlohmann::json::object() : section);
     if (!settings) return Error{settings.error()};
@@ -33,12 +38,12 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system) {
 
 }  // namespace
 
-PluginRegistry servicePlugins(const HostConfig& config, platform::System& system) {
+PluginRegistry servicePlugins(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram) {
   PluginRegistry registry;
   registry.add({"shell", std::nullopt, std::nullopt, {}, nullptr});
   registry.add({"dialog", std::nullopt, std::nullopt, {}, nullptr});
   registry.add({"process", std::nullopt, std::nullopt, {}, nullptr});
-  registry.add(updaterPlugin(config, system));
+  registry.add(updaterPlugin(config, system, std::move(exitProgram)));
   return registry;
 }
 

@@ -40,8 +40,10 @@ class PluginRegistry {
   std::vector<Plugin> plugins_;
 };
 
-// shell, dialog, process, updater, for this build of the program.
-PluginRegistry servicePlugins(const HostConfig& config, platform::System& system);
+// shell, dialog, process, updater, for this build of the program. `exitProgram` ends the program with a status
+// through its own exit path, from any thread.
+PluginRegistry servicePlugins(const HostConfig& config, platform::System& system,
+                              std::function<void(int status)> exitProgram = {});
 
 // Gives each plugin with a settings section its section from the settings text, in registration order; the first
 // that refuses its section stops the start with a text naming it ("plugins.<name>").

@@ -1,0 +1,66 @@
+#include "services/updater/update_install.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "services/updater/archive_unpack.hpp"
+
+namespace palumeno::updater {
+namespace {
+
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+Error systemError(const std::string& what) { return Error{what + ": " + std::strerror(errno)}; }
+
+// A new file, never one that is already there.
+Result<Unit> writeNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wbx"));
+  if (!file) return systemError("could not create " + path.string());
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    return systemError("could not write " + path.string());
+  std::FILE* done = file.release();
+  if (std::fclose(done) != 0) return systemError("could not write " + path.string());
+  return Unit{};
+}
+
+// The installer's path inside the working folder: written there, or found among an archive's top-level files.
+Result<std::filesystem::path> placeInstaller(const FoundUpdate& update, std::span<const std::uint8_t> bytes,
+                                             InstallerFormat format, const std::filesystem::path& folder,
+                                             const InstallContext& context) {
+  if (format != InstallerFormat::Zip) {
+    auto path = folder / (context.appName + "-" + update.version + "-installer." +
+                          std::string(installerExtension(format)));
+    auto written = writeNewFile(path, bytes);
+    if (!written) return Error{written.error()};
+    return path;
+  }
+  auto unpacked = unpackArchive(bytes, folder);
+  if (!unpacked) return Error{unpacked.error()};
+  auto names = topLevelFiles(folder);
+  if (!names) return Error{names.error()};
+  auto found = findArchivedInstaller(*names, context.target);
+  if (!found) return Error{found.error()};
+  return folder / (*names)[found->index];
+}
+
+}  // namespace
+
+Result<Unit> prepareInstall(const FoundUpdate& update, std::span<const std::uint8_t> installer,
+                            const UpdaterSettings& settings, const InstallContext& context) {
+  auto format = recogniseInstaller(installer, context.target);
+  if (!format) return Error{format.error()};
+  auto program = context.system.executablePath();
+  if (!program) return Error{"the program's own file could not be found, so it could not be started again"};
+  auto folder = context.system.makePrivateFolder(context.appName + "-" + update.version + "-updater-");
+  if (!folder) return Error{folder.error()};
+  auto placed = placeInstaller(update, installer, *format, *folder, context);
+  if (!placed) return Error{placed.error()};
+  return context.system.launchInstaller(
+      {*placed, settings.linuxInstall.installCommand, *program, context.system.programArguments()});
+}
+
+}  // namespace palumeno::updater
