@@ -10,7 +10,7 @@ usage: scripts/package.sh [--build-dir DIR] [--version V] [--out DIR] [--fast]
                    configured and built first when it holds no program)
   --version V      package version (default: the project version in CMakeLists.txt)
   --out DIR        where the .deb goes (default dist/)
-  --fast           neither strip nor compress: for tests packaging a debug build
+  --fast           the quickest compression (gzip -1): for tests packaging a debug build
 EOF
 }
 
@@ -67,9 +67,7 @@ printf 'Source: palumeno\n\nPackage: palumeno\nArchitecture: any\n' > "$work/deb
 
 install -m 0755 "$program" "$lib/palumeno"
 install -m 0755 "$step" "$lib/palumeno-update-step"
-if ! $fast; then
-  strip --strip-unneeded --remove-section=.comment --remove-section=.note "$lib/palumeno" "$lib/palumeno-update-step"
-fi
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$lib/palumeno" "$lib/palumeno-update-step"
 # The staged copy only: the build output stays unmarked.
 tools/set-installer-kind "$lib/palumeno" deb >&2
 ln -s ../lib/palumeno/palumeno "$pkg/usr/bin/palumeno"
@@ -121,6 +119,6 @@ EOF
 mkdir -p -- "$out"
 deb=$out/palumeno_${version}_${arch}.deb
 compress=()
-if $fast; then compress=(-Znone); fi
+if $fast; then compress=(-Zgzip -z1); fi
 dpkg-deb --root-owner-group "${compress[@]}" --build "$pkg" "$deb" >&2
 echo "$deb"

@@ -40,9 +40,11 @@ const std::filesystem::path& useDataHome(const std::filesystem::path& dataHome) 
 }  // namespace
 
 HostUnderTest::HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome,
-                             const PermissionTable& permissions, std::vector<Plugin> extraPlugins)
-    : windows_((useDataHome(dataHome), loop_), testEngineOptions(site)),
-      app_(hostConfig(), PlatformServices{loop_, windows_, dialogs_, system_}, permissions) {
+                             const PermissionTable& permissions, std::vector<Plugin> extraPlugins,
+                             const HostConfig& config, platform::System* system)
+    : system_(system ? *system : ownSystem_),
+      windows_((useDataHome(dataHome), loop_), testEngineOptions(site)),
+      app_(config, PlatformServices{loop_, windows_, dialogs_, system_}, permissions) {
   for (auto& plugin : extraPlugins) app_.addPlugin(std::move(plugin));
   app_.onPageLoaded = [this](const std::string& url) { recordLoad(url); };
   start([this] { return app_.run(); });

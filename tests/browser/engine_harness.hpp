@@ -85,15 +85,18 @@ class EngineHarness {
 // The real program, from start-up on.
 class HostUnderTest final : public EngineHarness {
  public:
+  // `config` and `system` replace the build's configuration and this machine's system when given.
   HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome,
-                const PermissionTable& permissions = permissionTable(), std::vector<Plugin> extraPlugins = {});
+                const PermissionTable& permissions = permissionTable(), std::vector<Plugin> extraPlugins = {},
+                const HostConfig& config = hostConfig(), platform::System* system = nullptr);
   ~HostUnderTest() override { stop(); }
   const std::string& invokeKey() const { return app_.invokeKey(); }
 
  private:
   platform::WebViewWindow* window() override { return app_.window(); }
 
-  platform::linuxos::LinuxSystem system_;
+  platform::linuxos::LinuxSystem ownSystem_;
+  platform::System& system_;
   platform::linuxos::GtkDialogs dialogs_{system_};
   platform::linuxos::ChromiumWindowSystem windows_;
   HostApp app_;

@@ -14,6 +14,10 @@ namespace palumeno::testing {
 
 int runMinisign(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "minisign");
+  return runProgram(std::move(arguments));
+}
+
+int runProgram(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -22,7 +26,7 @@ int runMinisign(std::vector<std::string> arguments) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "minisign", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;

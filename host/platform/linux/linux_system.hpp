@@ -1,4 +1,7 @@
 #pragma once
+#include <mutex>
+#include <vector>
+
 #include "platform/system.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -8,6 +11,8 @@ class LinuxSystem final : public System {
   // `updateStep` is the program that installs an update after this one has ended; by default the
   // palumeno-update-step beside this program's own file.
   explicit LinuxSystem(std::optional<std::filesystem::path> updateStep = std::nullopt);
+  // Lets a waiting update step go on: the program has let go of everything by the time its system goes.
+  ~LinuxSystem() override;
   Result<Unit> randomBytes(std::span<std::uint8_t> out) override;
   // $XDG_DATA_HOME, else ~/.local/share.
   std::filesystem::path localDataDir() override;
@@ -19,12 +24,14 @@ class LinuxSystem final : public System {
   // Under $TMPDIR when it is an absolute path, else /tmp.
   Result<std::filesystem::path> makePrivateFolder(const std::string& prefix) override;
   // Starts the update step detached, in a session of its own; it learns that this program has ended when the
-  // pipe whose writing end only this process holds reaches its end. Its output goes to update.log beside
-  // the installer.
+  // pipe whose writing end only this object holds reaches its end: when this object goes, or when the process
+  // ends, however it ends. Its output goes to update.log beside the installer.
   Result<Unit> launchInstaller(const InstallerLaunch& launch) override;
 
  private:
   std::optional<std::filesystem::path> updateStep_;
+  std::mutex handOverMutex_;
+  std::vector<int> handOverEnds_;  // writing ends of the pipes waiting update steps read
 };
 
 }  // namespace palumeno::platform::linuxos

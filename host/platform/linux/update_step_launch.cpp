@@ -24,6 +24,10 @@ Error systemError(const std::string& what) { return Error{what + ": " + std::str
 
 LinuxSystem::LinuxSystem(std::optional<std::filesystem::path> updateStep) : updateStep_(std::move(updateStep)) {}
 
+LinuxSystem::~LinuxSystem() {
+  for (int fd : handOverEnds_) close(fd);
+}
+
 std::vector<std::string> LinuxSystem::programArguments() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
   std::string all{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -104,7 +108,9 @@ Result<Unit> LinuxSystem::launchInstaller(const InstallerLaunch& launch) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  // The writing end stays open, unused, until this process ends: its end is the step's signal.
+  // The writing end stays open, unused, until this object or the process ends: its end is the step's signal.
+  std::lock_guard lock(handOverMutex_);
+  handOverEnds_.push_back(ended[1]);
   return Unit{};
 }
 
