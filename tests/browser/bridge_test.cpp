@@ -317,6 +317,10 @@ TEST_F(Bridge, TheUpdateCheckReachesTheUpdateService) {
       badTimeout: await settle(U.check({timeout: -1})),
       noUpdate: await settle(viaInvoke('plugin:updater|download', {rid: 999, onEvent: new window.__BRIDGE__.core.Channel()})),
       noChannel: await settle(viaInvoke('plugin:updater|download', {rid: 999})),
+      installNothing: await settle(viaInvoke('plugin:updater|install', {updateRid: 999, bytesRid: 998})),
+      installUnnamed: await settle(viaInvoke('plugin:updater|install', {bytesRid: 998})),
+      downloadAndInstallNothing: await settle(viaInvoke('plugin:updater|download_and_install',
+                                                        {rid: 999, onEvent: new window.__BRIDGE__.core.Channel()})),
     };)");
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ((*outcome)["sent"], json({{"error", "error sending request for url (https://" + std::string(hostConfig().serviceHost) +
@@ -328,6 +332,10 @@ TEST_F(Bridge, TheUpdateCheckReachesTheUpdateService) {
             json({{"error", "invalid args `timeout` for command `check`: expected an unsigned number of milliseconds"}}));
   EXPECT_EQ((*outcome)["noUpdate"], json({{"error", "The resource id 999 is invalid."}}));
   EXPECT_EQ((*outcome)["noChannel"], json({{"error", "invalid args `onEvent` for command `download`: expected a channel"}}));
+  EXPECT_EQ((*outcome)["installNothing"], json({{"error", "The resource id 999 is invalid."}}));
+  EXPECT_EQ((*outcome)["installUnnamed"],
+            json({{"error", "invalid args `updateRid` for command `install`: command install missing required key updateRid"}}));
+  EXPECT_EQ((*outcome)["downloadAndInstallNothing"], json({{"error", "The resource id 999 is invalid."}}));
 }
 
 TEST_F(Bridge, TheSplashPageIsRefusedItsCommandAndHidesItself) {

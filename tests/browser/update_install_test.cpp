@@ -115,6 +115,10 @@ TEST(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) {
   auto offered = host->eval(R"((async () => {
     const update = await window.__BRIDGE__.updater.check({timeout: 60000});
     if (!update) return null;
+    const early = await update.install().then(() => 'sent', (e) => e.message);
+    const invoke = window.__BRIDGE__.core.invoke;
+    const wrongKind = await invoke('plugin:updater|install', {updateRid: update.rid, bytesRid: update.rid})
+        .then(() => 'installed', (e) => e);
     let started = null, received = 0, kinds = [];
     await update.download((e) => {
       if (e.event === 'Started') started = e.data.contentLength;
@@ -122,12 +126,14 @@ TEST(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) {
       if (kinds[kinds.length - 1] !== e.event) kinds.push(e.event);
     });
     setTimeout(() => update.install().catch((e) => { window.installFailure = String(e); }), 0);
-    return {version: update.version, currentVersion: update.currentVersion, started, received, kinds};
+    return {version: update.version, currentVersion: update.currentVersion, started, received, kinds, early,
+            wrongKind: wrongKind === 'The resource id ' + update.rid + ' is invalid.'};
   })())");
   ASSERT_TRUE(offered) << offered.error();
   const auto size = static_cast<std::int64_t>(fs::file_size(files / package));
   EXPECT_EQ(*offered, json({{"version", "1.0.1"}, {"currentVersion", "1.0.0"}, {"started", size}, {"received", size},
-                            {"kinds", {"Started", "Progress", "Finished"}}}));
+                            {"kinds", {"Started", "Progress", "Finished"}},
+                            {"early", "Update.install called before Update.download"}, {"wrongKind", true}}));
 
   // Installing ends the program with status 0; the step goes on once everything of it is gone.
   auto status = host->waitForExit(60s);
