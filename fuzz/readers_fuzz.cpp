@@ -2,10 +2,13 @@
 // its input. A reader may refuse; it must never crash, hang, throw or read out of bounds.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
 #include "bridge/request_parsing.hpp"
+#include "services/updater/archive_unpack.hpp"
 #include "services/updater/update_manifest.hpp"
 #include "services/updater/updater_settings.hpp"
 #include "support/base64.hpp"
@@ -26,6 +29,21 @@ const ManifestGrammars kGrammars{
     [](std::string_view text) -> Result<Unit> { return parseSemanticVersion(text) ? Result<Unit>(Unit{}) : Error{"version"}; },
     [](std::string_view text) -> Result<Unit> { return parseRfc3339(text) ? Result<Unit>(Unit{}) : Error{"date"}; },
 };
+
+// A ZIP installer is unpacked into a fresh folder under one made for this run; nothing may land outside it.
+void unpackZip(std::string_view in) {
+  static const std::filesystem::path root = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return std::filesystem::path(pattern);
+  }();
+  std::filesystem::path folder = root / "work";
+  std::filesystem::create_directory(folder);
+  (void)updater::unpackArchive(std::span(reinterpret_cast<const std::uint8_t*>(in.data()), in.size()), folder);
+  (void)updater::topLevelFiles(folder);
+  std::filesystem::remove_all(folder);
+  if (!std::filesystem::is_empty(root)) std::abort();  // something was written beside the folder
+}
 
 const std::function<void(std::string_view)> kReaders[] = {
     [](std::string_view in) { (void)parseSemanticVersion(in); },
@@ -58,6 +76,7 @@ const std::function<void(std::string_view)> kReaders[] = {
       (void)recogniseInstaller(bytes, InstallTarget::Linux);
       (void)recogniseInstaller(bytes, InstallTarget::Windows);
     },
+    unpackZip,
 };
 
 }  // namespace

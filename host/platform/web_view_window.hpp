@@ -80,6 +80,10 @@ struct WindowEvents {
   std::function<void(const PageMessage&)> message;
   // The top document fired its load event.
   std::function<void(const std::string& url)> loaded;
+  // A frame of the top document got no answer at all from the server of its address (name not resolved,
+  // connection refused or reset, TLS failure, time-out) and shows the engine's error page instead. An HTTP
+  // answer, error statuses included, is an answer.
+  std::function<void(const std::string& url)> frameUnreachable;
   // The user closed the window.
   std::function<void()> closed;
   // The engine died, hung or could not be set up: the host cannot go on.

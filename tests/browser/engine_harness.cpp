@@ -41,9 +41,10 @@ const std::filesystem::path& useDataHome(const std::filesystem::path& dataHome) 
 
 HostUnderTest::HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome,
                              const PermissionTable& permissions, std::vector<Plugin> extraPlugins,
-                             const HostConfig& config, platform::System* system)
+                             const HostConfig& config, platform::System* system,
+                             std::optional<platform::linuxos::EngineOptions> engine)
     : system_(system ? *system : ownSystem_),
-      windows_((useDataHome(dataHome), loop_), testEngineOptions(site)),
+      windows_((useDataHome(dataHome), loop_), engine ? std::move(*engine) : testEngineOptions(site)),
       app_(config, PlatformServices{loop_, windows_, dialogs_, system_}, permissions) {
   for (auto& plugin : extraPlugins) app_.addPlugin(std::move(plugin));
   app_.onPageLoaded = [this](const std::string& url) { recordLoad(url); };

@@ -85,10 +85,12 @@ class EngineHarness {
 // The real program, from start-up on.
 class HostUnderTest final : public EngineHarness {
  public:
-  // `config` and `system` replace the build's configuration and this machine's system when given.
+  // `config` and `system` replace the build's configuration and this machine's system when given, and
+  // `engine` the engine options made for `site`.
   HostUnderTest(const HostedSite* site, const std::filesystem::path& dataHome,
                 const PermissionTable& permissions = permissionTable(), std::vector<Plugin> extraPlugins = {},
-                const HostConfig& config = hostConfig(), platform::System* system = nullptr);
+                const HostConfig& config = hostConfig(), platform::System* system = nullptr,
+                std::optional<platform::linuxos::EngineOptions> engine = std::nullopt);
   ~HostUnderTest() override { stop(); }
   const std::string& invokeKey() const { return app_.invokeKey(); }
 

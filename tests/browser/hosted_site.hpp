@@ -10,12 +10,15 @@ namespace palumeno::testing {
 
 class HostedSite {
  public:
-  explicit HostedSite(const std::string& hostName) : process_("hosted_site.py", {hostName}, {"PORT", "SPKI"}) {}
+  // While the file `downMarker` exists (when one is named), the site resets every connection.
+  explicit HostedSite(const std::string& hostName, const std::string& downMarker = {})
+      : process_("hosted_site.py", downMarker.empty() ? std::vector<std::string>{hostName} : std::vector<std::string>{hostName, downMarker},
+                 {"PORT", "SPKI"}) {}
 
   int port() const { return std::stoi(process_.said("PORT")); }
   // base64 SHA-256 of the certificate's public key, for the engine's test-only trust switch.
   const std::string& spki() const { return process_.said("SPKI"); }
-  // The requests the site has seen so far: [{path, referer}].
+  // The requests the site has seen so far: [{method, path, referer}].
   nlohmann::json requests() const;
 
  private:

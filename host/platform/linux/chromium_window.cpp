@@ -296,7 +296,11 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
 
 void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sessionId) {
   std::string url = frame.value("url", "") + frame.value("urlFragment", "");
-  frames_[frame.value("id", "")] = Frame{frame.value("parentId", ""), url, sessionId};
+  std::string parent = frame.value("parentId", "");
+  frames_[frame.value("id", "")] = Frame{parent, url, sessionId};
+  // The engine's error page commits in place of a document whose server never answered.
+  std::string unreachable = frame.value("unreachableUrl", "");
+  if (!unreachable.empty() && parent == pageTargetId_ && events_.frameUnreachable) events_.frameUnreachable(unreachable);
 }
 
 void ChromiumWindow::onChildAttached(const Json& params) {

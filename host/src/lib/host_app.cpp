@@ -120,6 +120,14 @@ void HostApp::createMainWindow() {
     running_ = true;
     if (onPageLoaded) onPageLoaded(url);
   };
+  // The shell page shows its notice and tries again by itself; it learns of the failure only from here, as the
+  // framed document's error page is not its to see.
+  events.frameUnreachable = [this](const std::string& url) {
+    if (!window_) return;
+    window_->evaluate("window.dispatchEvent(new CustomEvent('palumeno:frame-unreachable', {detail: " +
+                          bridge::Json(url).dump(-1, ' ', true, bridge::Json::error_handler_t::replace) + "}))",
+                      "", [](Result<std::string>) {});
+  };
   events.closed = [this] { stop(0); };
   events.failed = [this](const std::string& reason) {
     stop(1, (running_ ? "the web view ended: " : "Failed to setup app: ") + reason);
