@@ -50,7 +50,7 @@ void Bridge::onProtocolRequest(const HttpRequest& request, const std::string& fr
 
 void Bridge::onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId) {
   auto parsed = parsePostedMessage(text, sourceUrl);
-  if (!parsed) return page_.runScript(frameId, "console.error(" + Json(parsed.error()).dump() + ")");
+  if (!parsed) return page_.runScript(frameId, "console.error(" + jsonText(Json(parsed.error())) + ")");
   auto request = std::make_shared<const InvokeRequest>(std::move(*parsed));
   dispatch(*request, frameId, [this, request, frameId](Answer answer) { answerOverMessages(*request, frameId, answer); });
 }

@@ -12,8 +12,8 @@ std::uint32_t EventRegistry::listen(const std::string& event, const Json& target
   }
   Json name = event;
   page_.runScript(frameId, "(() => { const registry = window['__internal_unstable_listeners_object_id__'] ||= {};"
-                           " (registry[" + name.dump() + "] ||= {})[" + std::to_string(id) + "] = {target: " +
-                               target.dump() + ", handlerId: " + std::to_string(handler) + "}; })()");
+                           " (registry[" + jsonText(name) + "] ||= {})[" + std::to_string(id) + "] = {target: " +
+                               jsonText(target) + ", handlerId: " + std::to_string(handler) + "}; })()");
   return id;
 }
 
@@ -37,7 +37,7 @@ void EventRegistry::deliver(const std::string& event, const Json& payload, Admit
   }
   Json data = {{"event", event}, {"payload", payload}};
   for (const auto& [frame, ids] : idsByFrame)
-    page_.runScript(frame, "window['__internal_unstable_listeners_function_id__'](" + data.dump() + ", " + ids.dump() + ")");
+    page_.runScript(frame, "window['__internal_unstable_listeners_function_id__'](" + jsonText(data) + ", " + jsonText(ids) + ")");
 }
 
 void EventRegistry::emit(const std::string& event, const Json& payload) {

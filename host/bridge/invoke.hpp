@@ -13,6 +13,9 @@ namespace palumeno::bridge {
 
 using Json = nlohmann::json;
 
+// JSON text of a value that may hold outside text: bytes that are not UTF-8 become U+FFFD instead of throwing.
+inline std::string jsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 struct RawBytes {
   std::string bytes;
   bool operator==(const RawBytes&) const = default;
@@ -40,9 +43,9 @@ struct Answer {
   Kind kind;
   std::string payload;  // JSON text for Json and Error, the bytes for Raw
 
-  static Answer json(const Json& value) { return {Kind::Json, value.dump()}; }
+  static Answer json(const Json& value) { return {Kind::Json, jsonText(value)}; }
   static Answer raw(std::string bytes) { return {Kind::Raw, std::move(bytes)}; }
-  static Answer error(const std::string& text) { return {Kind::Error, Json(text).dump()}; }
+  static Answer error(const std::string& text) { return {Kind::Error, jsonText(Json(text))}; }
   bool ok() const { return kind != Kind::Error; }
 };
 

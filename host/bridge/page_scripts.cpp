@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/invoke.hpp"
+
 #include "embedded/bridge_core_script.hpp"
 #include "embedded/bridge_flag_script.hpp"
 #include "embedded/bridge_global_api_script.hpp"
@@ -16,7 +18,7 @@ namespace {
 // Replaces a placeholder's text with a value as a JSON string.
 std::string fill(std::string_view script, std::string_view literal, const std::string& value) {
   std::string text(script);
-  std::string json = nlohmann::json(value).dump();
+  std::string json = jsonText(nlohmann::json(value));
   for (auto at = text.find(literal); at != std::string::npos; at = text.find(literal, at + json.size()))
     text.replace(at, literal.size(), json);
   return text;

@@ -125,7 +125,7 @@ void HostApp::createMainWindow() {
   events.frameUnreachable = [this](const std::string& url) {
     if (!window_) return;
     window_->evaluate("window.dispatchEvent(new CustomEvent('palumeno:frame-unreachable', {detail: " +
-                          bridge::Json(url).dump(-1, ' ', true, bridge::Json::error_handler_t::replace) + "}))",
+                          bridge::jsonText(bridge::Json(url)) + "}))",
                       "", [](Result<std::string>) {});
   };
   events.closed = [this] { stop(0); };
