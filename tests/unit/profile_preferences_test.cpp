@@ -1,0 +1,66 @@
+// The host's one setting in the engine's profile: written whatever state the settings file is in, and never at
+// the cost of anything else in the profile.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/profile_preferences.hpp"
+
+namespace palumeno::platform::linuxos {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+class ProfilePreferences : public ::testing::Test {
+ protected:
+  ProfilePreferences() {
+    std::string pattern = (fs::temp_directory_path() / "palumeno-prefs-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    fs::create_directories(root_ / "Default");
+    std::ofstream(root_ / "Default/Cookies") << "cookie jar";
+  }
+  ~ProfilePreferences() override { fs::remove_all(root_); }
+  void write(const std::string& text) { std::ofstream(file()) << text; }
+  fs::path file() const { return root_ / "Default/Preferences"; }
+  std::string read(const fs::path& path) const {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  Json written() const { return Json::parse(read(file())); }
+  fs::path root_;
+};
+
+TEST_F(ProfilePreferences, SetsItsOneSettingAndKeepsTheRest) {
+  write(R"({"browser": {"custom_chrome_frame": true, "window_placement": {"left": 4}}, "profile": {"name": "till"}})");
+  applyProfilePreferences(root_);
+  EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false, "window_placement": {"left": 4}},
+                                        "profile": {"name": "till"}})"));
+  fs::remove(file());
+  applyProfilePreferences(root_);  // a new profile
+  EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false}})"));
+}
+
+TEST_F(ProfilePreferences, ADamagedFileIsKeptAsideAndReplaced) {
+  for (const std::string& damaged : std::vector<std::string>{"{\"browser\": ", "[1, 2]", "\"text\"", "\xff\xfe"}) {
+    write(damaged);
+    EXPECT_NO_THROW(applyProfilePreferences(root_)) << damaged;
+    EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false}})")) << damaged;
+    EXPECT_EQ(read(root_ / "Default/Preferences.damaged"), damaged);
+  }
+  EXPECT_EQ(read(root_ / "Default/Cookies"), "cookie jar");
+}
+
+TEST_F(ProfilePreferences, BrowserSettingsOfTheWrongShapeAreResetAlone) {
+  for (const char* browser : {"5", "\"x\"", "[true]"}) {
+    write(std::string(R"({"profile": {"name": "till"}, "browser": )") + browser + "}");
+    EXPECT_NO_THROW(applyProfilePreferences(root_)) << browser;
+    EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false}, "profile": {"name": "till"}})")) << browser;
+  }
+}
+
+}  // namespace
+}  // namespace palumeno::platform::linuxos
