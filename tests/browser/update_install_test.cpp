@@ -14,6 +14,7 @@
 
 #include "engine_harness.hpp"
 #include "minisign_tool.hpp"
+#include "run_program.hpp"
 #include "update_server.hpp"
 
 namespace palumeno::testing {
@@ -74,7 +75,7 @@ TEST(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) {
   writeFile(admin / "status", "");
 
   // The package of this build, offered as version 1.0.1 and signed with a key made now.
-  ASSERT_EQ(runProgram({PALUMENO_SOURCE_DIR "/scripts/package.sh", "--build-dir", PALUMENO_BUILD_DIR, "--version", "1.0.1",
+  ASSERT_EQ(runProgram(PALUMENO_SOURCE_DIR "/scripts/package.sh", {"--build-dir", PALUMENO_BUILD_DIR, "--version", "1.0.1",
                         "--out", files.string(), "--fast"}),
             0);
   std::string package;

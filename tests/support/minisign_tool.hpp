@@ -9,10 +9,7 @@
 
 namespace palumeno::testing {
 
-// Runs a program found on PATH with its arguments as they are (no shell), stdin and stdout on /dev/null; its
-// exit status, or -1 when it could not run or was ended by a signal.
-int runProgram(std::vector<std::string> arguments);
-// runProgram for the minisign tool.
+// Runs minisign with its arguments as they are (no shell), stdin and stdout on /dev/null; its exit status.
 int runMinisign(std::vector<std::string> arguments);
 
 std::string readFile(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 
 #include "support/base64.hpp"
 #include "support/content_length.hpp"
+#include "support/huge_pages.hpp"
 #include "support/minisign.hpp"
 
 namespace palumeno::updater {
@@ -40,8 +41,7 @@ std::string statusWithReason(long status) {
   return std::to_string(status) + " " + (reason == kReasons.end() ? "<unknown status code>" : reason->second);
 }
 
-Result<Unit> verifyInstaller(std::string_view publicKeyBase64, std::string_view signatureBase64,
-                             std::span<const std::uint8_t> installer) {
+Result<KeyAndSignature> readKeyAndSignature(std::string_view publicKeyBase64, std::string_view signatureBase64) {
   auto keyText = minisignFile(publicKeyBase64);
   if (!keyText) return Error{keyText.error()};
   auto key = readMinisignPublicKey(*keyText);
@@ -50,7 +50,14 @@ Result<Unit> verifyInstaller(std::string_view publicKeyBase64, std::string_view 
   if (!signatureText) return Error{signatureText.error()};
   auto signature = readMinisignSignature(*signatureText);
   if (!signature) return Error{signature.error()};
-  return verifyMinisign(*key, *signature, installer);
+  return KeyAndSignature{*key, *signature};
+}
+
+Result<Unit> verifyInstaller(std::string_view publicKeyBase64, std::string_view signatureBase64,
+                             std::span<const std::uint8_t> installer) {
+  auto read = readKeyAndSignature(publicKeyBase64, signatureBase64);
+  if (!read) return Error{read.error()};
+  return verifyMinisign(read->key, read->signature, installer);
 }
 
 Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, const UpdaterSettings& settings,
@@ -63,6 +70,15 @@ Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, cons
   client.acceptInvalidCerts = settings.dangerousAcceptInvalidCerts;
   client.acceptInvalidHostnames = settings.dangerousAcceptInvalidHostnames;
 
+  // A prehashed signature's digest is taken as the chunks arrive, while the network keeps us waiting anyway,
+  // rather than in a second pass over the whole installer. A key or signature that does not read still fails
+  // only once the download is over, with the same text; a legacy signature is still checked on the whole.
+  auto keyAndSignature = readKeyAndSignature(settings.pubkey, update.download.signature);
+  std::optional<MinisignVerifier> digest;
+  if (keyAndSignature && keyAndSignature->signature.prehashed)
+    if (auto verifier = MinisignVerifier::start(keyAndSignature->key, keyAndSignature->signature))
+      digest.emplace(std::move(*verifier));
+
   std::vector<std::uint8_t> installer;
   bool started = false, refused = false, tooLarge = false;
   long status = 0;
@@ -73,12 +89,16 @@ Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, cons
       started = true;
       auto length = contentLength(findHeader(head.headers, "content-length"));
       // Room for what the server announces, within reason: a claim is no promise.
-      if (length) installer.reserve(static_cast<std::size_t>(std::min(*length, kLargestInstaller)));
+      if (length) {
+        installer.reserve(static_cast<std::size_t>(std::min(*length, kLargestInstaller)));
+        preferHugePages(installer.data(), installer.capacity());
+      }
       progress({{"event", "Started"}, {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json()}}}});
     }
     progress({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
     if (installer.size() + chunk.size() > kLargestInstaller) return !(tooLarge = true);
     installer.insert(installer.end(), chunk.begin(), chunk.end());
+    if (digest) digest->update(std::span(installer).last(chunk.size()));
     return true;
   });
   if (!outcome) return Error{outcome.error()};
@@ -88,7 +108,8 @@ Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, cons
   if (tooLarge) return Error{"the update is larger than any installer (1 GiB)"};
   progress({{"event", "Finished"}});
 
-  auto verified = verifyInstaller(settings.pubkey, update.download.signature, installer);
+  if (!keyAndSignature) return Error{keyAndSignature.error()};
+  auto verified = digest ? digest->finish() : verifyMinisign(keyAndSignature->key, keyAndSignature->signature, installer);
   if (!verified) return Error{verified.error()};
   return installer;
 }
