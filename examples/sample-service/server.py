@@ -53,6 +53,7 @@ class State:
         self.signatures = os.path.join(self.folder, "signatures")
         self.ca = self.path("ca.pem")
         self.public_key = self.path("updater.pub")
+        self.signing = threading.Lock()
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -106,10 +107,11 @@ class State:
         """The minisign signature of a package, made again whenever the package is newer than it."""
         package = os.path.join(self.updates, name)
         signature = os.path.join(self.signatures, name + ".minisig")
-        if not os.path.exists(signature) or os.path.getmtime(signature) < os.path.getmtime(package):
-            run("minisign", "-S", "-s", self.path("updater.key"), "-m", package, "-x", signature)
-        with open(signature, "rb") as text:
-            return base64.b64encode(text.read()).decode()
+        with self.signing:
+            if not os.path.exists(signature) or os.path.getmtime(signature) < os.path.getmtime(package):
+                run("minisign", "-S", "-s", self.path("updater.key"), "-m", package, "-x", signature)
+            with open(signature, "rb") as text:
+                return base64.b64encode(text.read()).decode()
 
     def build_settings(self, port):
         return {
@@ -227,6 +229,11 @@ def start(state, port, quiet=False):
     return server, port
 
 
+def check(condition, detail=""):
+    if not condition:
+        raise SystemExit("sample service: self-test failed %s" % (detail,))
+
+
 def self_test():
     with tempfile.TemporaryDirectory(prefix="palumeno-sample-service-") as folder:
         state = State(folder)
@@ -245,27 +252,27 @@ def self_test():
                 return error.code, error.read()
 
         status, page = get("/app")
-        assert status == 200 and b"Totale" in page, status
-        assert get("/app", "HEAD") == (200, b"")
-        assert get("/desktop/updates/linux/x86_64/1.0.0")[0] == 204
+        check(status == 200 and b"Totale" in page, status)
+        check(get("/app", "HEAD") == (200, b""))
+        check(get("/desktop/updates/linux/x86_64/1.0.0")[0] == 204)
         with open(os.path.join(state.updates, "palumeno_1.0.1_amd64.deb"), "wb") as package:
             package.write(b"a package")
         status, body = get("/desktop/updates/linux/x86_64/1.0.0")
-        assert status == 200, status
+        check(status == 200, status)
         manifest = json.loads(body)
-        assert manifest["version"] == "1.0.1" and set(manifest["platforms"]) == {"linux-x86_64-deb", "linux-x86_64"}
+        check(manifest["version"] == "1.0.1" and set(manifest["platforms"]) == {"linux-x86_64-deb", "linux-x86_64"})
         entry = manifest["platforms"]["linux-x86_64-deb"]
-        assert get(urllib.parse.urlsplit(entry["url"]).path) == (200, b"a package")
+        check(get(urllib.parse.urlsplit(entry["url"]).path) == (200, b"a package"))
         signature = os.path.join(folder, "check.minisig")
         with open(signature, "wb") as text:
             text.write(base64.b64decode(entry["signature"]))
         run("minisign", "-V", "-q", "-p", state.public_key, "-m",
             os.path.join(state.updates, "palumeno_1.0.1_amd64.deb"), "-x", signature)
-        assert get("/desktop/updates/linux/x86_64/1.0.1")[0] == 204
-        assert get("/desktop/updates/linux/aarch64/1.0.0")[0] == 204
-        assert get("/desktop/updates/linux/x86_64/nonsense")[0] == 400
+        check(get("/desktop/updates/linux/x86_64/1.0.1")[0] == 204)
+        check(get("/desktop/updates/linux/aarch64/1.0.0")[0] == 204)
+        check(get("/desktop/updates/linux/x86_64/nonsense")[0] == 400)
         for path in ("/updates/..%2Fca.key", "/updates/ca.key", "/updates/%2E%2E", "/updates/palumeno_9.9.9_amd64.deb"):
-            assert get(path)[0] == 404, path
+            check(get(path)[0] == 404, path)
         server.shutdown()
     print("sample service: self-test passed")
 
