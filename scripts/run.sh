@@ -37,7 +37,9 @@ if [ -n "${PALUMENO_SERVICE_HOST:-}" ]; then
 else
   port=${PALUMENO_SAMPLE_PORT:-8443}
   [[ $port =~ ^[0-9]+$ ]] || { echo "PALUMENO_SAMPLE_PORT is not a port number: $port" >&2; exit 1; }
-  service=(python3 "$root/examples/sample-service/server.py" --port "$port")
+  # The interpreter itself, not a wrapper that might outlive a stop signal.
+  python=$(python3 -c 'import sys; print(sys.executable)')
+  service=("$python" "$root/examples/sample-service/server.py" --port "$port")
   # The service makes its certificates and update key on its first run and names the settings that trust them.
   settings=()
   while IFS= read -r line; do

@@ -140,8 +140,8 @@ def make_handler(state, port, quiet=False):
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
-        server_version = "palumeno-sample-service"
-        sys_version = ""
+        def version_string(self):
+            return "palumeno-sample-service"
 
         def log_message(self, *args):
             if not quiet:
