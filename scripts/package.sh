@@ -47,6 +47,10 @@ program=$build_dir/host/src/lib/palumeno
 step=$build_dir/host/platform/linux/update_step/palumeno-update-step
 [ -f "$program" ] || die "no program at $program: build it first"
 [ -f "$step" ] || die "no update step at $step: build the palumeno-update-step target first"
+# A sample build trusts the loopback sample service; no package may carry that trust.
+if grep -Eq '^PALUMENO_SAMPLE_TRUST_(SPKI|CA):[A-Z]+=.' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+  die "$build_dir is a sample build (PALUMENO_SAMPLE_TRUST_* set): package a release build"
+fi
 
 if [ -z "$version" ]; then
   version=$(sed -nE 's/^project\(palumeno VERSION ([0-9][0-9.]*).*/\1/p' CMakeLists.txt)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/build_settings.hpp"
 #include "services/updater/installer_kind.hpp"
 #include "services/updater/updater_commands.hpp"
 
@@ -24,6 +25,8 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
   state->build = {"linux", PALUMENO_PROCESSOR, std::string(config.appVersion), kind.value_or("unknown"), kind,
                   executable ? std::optional(executable->parent_path().string()) : std::nullopt};
   state->client.userAgent = "palumeno-updater/" + std::string(config.appVersion);
+  // Empty except in a sample build, whose loopback sample service has a CA of its own.
+  state->client.extraCaFile = build::kSampleTrustCa;
   state->system = &system;
   state->appName = std::string(config.appName);
   state->exitProgram = std::move(exitProgram);
