@@ -174,6 +174,9 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
       x11_ = X11WindowGuard::attach(process_->pid(), window_title_, window_.minWidth, window_.minHeight);
     if (x11_) x11_->watch([this](const WindowChange& change) { onWindowChange(change); });
     placeWindow(0);
+    // The one window is the till: any other page the engine opens (window.open, a link aimed at a new window)
+    // is closed as soon as it exists, whoever opened it.
+    connection_->send("Target.setDiscoverTargets", {{"discover", true}}, {});
     // Browser-level interception sees the requests of every frame, out-of-process ones included.
     Json patterns = Json::array();
     for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
@@ -256,6 +259,19 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     std::erase_if(hostContexts_, [&](const auto& entry) { return entry.first.first == gone; });
     if (gone == pageSession_) reportDestroyed();
     return onDetached(gone);
+  }
+  if (method == "Target.targetCreated") {
+    const Json& target = params.value("targetInfo", Json::object());
+    std::string id = target.value("targetId", "");
+    if (target.value("type", "") == "page" && id != pageTargetId_) connection_->send("Target.closeTarget", {{"targetId", id}});
+    return;
+  }
+  // A page's own alert, confirm, prompt and beforeunload never wait on a person: the host's dialogs come from the
+  // dialog service. Leaving is allowed, so that no page can hold the frame's reload or the window's close.
+  if (method == "Page.javascriptDialogOpening") {
+    bool leave = params.value("type", "") == "beforeunload";
+    connection_->send("Page.handleJavaScriptDialog", {{"accept", leave}}, sessionId);
+    return;
   }
   if (method == "Page.frameNavigated") return onFrameNavigated(params.value("frame", Json::object()), sessionId);
   if (method == "Page.navigatedWithinDocument") {

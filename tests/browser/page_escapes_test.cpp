@@ -1,0 +1,74 @@
+// The window stays a till whatever a page tries: no other window opens, and a page's own alert, confirm, prompt
+// and beforeunload are answered at once instead of waiting for a person (or stalling the page for ever).
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine_harness.hpp"
+
+namespace palumeno::testing {
+namespace {
+
+using json = nlohmann::json;
+const std::string kStartAddress = "https://" + std::string(hostConfig().serviceHost) + "/app";
+
+class PageEscapes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { site_ = new HostedSite(std::string(hostConfig().serviceHost)); }
+  static void TearDownTestSuite() { delete site_; }
+  void SetUp() override {
+    host_ = std::make_unique<HostUnderTest>(site_, data_.path());
+    ASSERT_TRUE(host_->waitForLoads(1));
+    auto frame = host_->frameWithUrl(kStartAddress);
+    ASSERT_TRUE(frame);
+    framed_ = *frame;
+  }
+  int pageTargets() {
+    auto targets = host_->command("Target.getTargets");
+    if (!targets) return -1;
+    int pages = 0;
+    for (const auto& target : (*targets)["targetInfos"]) pages += target["type"] == "page";
+    return pages;
+  }
+  static HostedSite* site_;
+  TempFolder data_;
+  std::unique_ptr<HostUnderTest> host_;
+  std::string framed_;
+};
+HostedSite* PageEscapes::site_ = nullptr;
+
+TEST_F(PageEscapes, NoOtherWindowOpens) {
+  ASSERT_EQ(pageTargets(), 1);
+  // As a person would: with a user gesture, which lets the engine's popup blocker through.
+  for (const char* attempt : {"window.open('https://example.test/'); true",
+                              "const a = document.createElement('a'); a.href = 'https://example.test/x'; a.target = '_blank';"
+                              "document.body.append(a); a.click(); true"}) {
+    auto tried = host_->command("Runtime.evaluate", {{"expression", attempt}, {"userGesture", true}});
+    ASSERT_TRUE(tried) << tried.error();
+  }
+  bool alone = false;
+  for (int i = 0; i < 50 && !alone; ++i) {
+    std::this_thread::sleep_for(100ms);
+    alone = pageTargets() == 1;
+  }
+  EXPECT_TRUE(alone) << "another window stayed open";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(pageTargets(), 1);
+}
+
+TEST_F(PageEscapes, APagesOwnDialogsNeverWait) {
+  auto answered = host_->eval("[alert('till'), confirm('sure?'), prompt('name?', 'x'), 'after']", framed_);
+  ASSERT_TRUE(answered) << answered.error();
+  EXPECT_EQ(*answered, json({nullptr, false, nullptr, "after"}));
+  // A frame that asks before it is left does not hold the shell's restart of the frame.
+  auto armed = host_->eval("addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay'; }); true",
+                           framed_);
+  ASSERT_TRUE(armed) << armed.error();
+  auto clicked = host_->command("Runtime.evaluate", {{"expression", "document.getElementById('pm').src = document.getElementById('pm').src + '/other'; true"},
+                                                     {"userGesture", true}});
+  ASSERT_TRUE(clicked) << clicked.error();
+  EXPECT_TRUE(host_->frameWithUrl(kStartAddress + "/other", 10s));
+}
+
+}  // namespace
+}  // namespace palumeno::testing
