@@ -2,7 +2,10 @@
 // What a command gets and how it answers, and where it runs.
 #include <concepts>
 #include <functional>
+#include <limits>
 #include <map>
+#include <type_traits>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -39,6 +42,7 @@ class Call {
     const Json& all = args();
     if (!all.is_object() || !all.contains(name) || all[name].is_null())
       return argumentError(name, "command " + command_ + " missing required key " + name);
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) return integer<T>(name, all[name]);
     try {
       return all[name].get<T>();
     } catch (const Json::exception& e) {
@@ -46,6 +50,17 @@ class Call {
     }
   }
   Error argumentError(const std::string& name, const std::string& reason) const;
+
+  // Integers are taken only as whole numbers within the type's range: -1, 1.7 and 2^40 are not ids.
+  template <typename T>
+  Result<T> integer(const std::string& name, const Json& value) const {
+    bool fits = (value.is_number_unsigned() && std::in_range<T>(value.get<std::uint64_t>())) ||
+                (value.is_number_integer() && !value.is_number_unsigned() && std::in_range<T>(value.get<std::int64_t>()));
+    if (!fits)
+      return argumentError(name, "expected an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                                     std::to_string(std::numeric_limits<T>::max()));
+    return value.is_number_unsigned() ? static_cast<T>(value.get<std::uint64_t>()) : static_cast<T>(value.get<std::int64_t>());
+  }
 
   // Answers the page; the first answer counts.
   void reply(Answer answer) const;

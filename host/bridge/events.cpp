@@ -17,9 +17,15 @@ std::uint32_t EventRegistry::listen(const std::string& event, const Json& target
   return id;
 }
 
-void EventRegistry::unlisten(const std::string&, std::uint32_t eventId) {
-  std::lock_guard lock(mutex_);
-  listeners_.erase(eventId);
+void EventRegistry::unlisten(const std::string& event, std::uint32_t eventId, const std::string& frameId) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = listeners_.find(eventId);
+    if (it == listeners_.end() || it->second.frameId != frameId || it->second.event != event) return;
+    listeners_.erase(it);
+  }
+  page_.runScript(frameId, "window.__BRIDGE_EVENT_PLUGIN_INTERNALS__?.unregisterListener(" + jsonText(Json(event)) + ", " +
+                               std::to_string(eventId) + ")");
 }
 
 std::size_t EventRegistry::count() const {

@@ -17,7 +17,9 @@ class EventRegistry {
 
   // Registers in the host and in the listening frame's page-side registry; returns the event id.
   std::uint32_t listen(const std::string& event, const Json& target, std::uint32_t handler, const std::string& frameId);
-  void unlisten(const std::string& event, std::uint32_t eventId);
+  // Drops a listener that `frameId` registered, here and in its document, where its callback goes too; another
+  // frame's listeners are not its to drop.
+  void unlisten(const std::string& event, std::uint32_t eventId, const std::string& frameId);
   // To every listener of the event.
   void emit(const std::string& event, const Json& payload);
   // To the listeners whose target admits the label (a window or web view label).

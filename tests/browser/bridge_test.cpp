@@ -291,6 +291,25 @@ TEST_F(Bridge, ListenersGetEmittedPayloads) {
   EXPECT_EQ((*outcome)["badTargets"], json({badTarget, badTarget, badTarget, badTarget}));
 }
 
+// Dropping a listener through the command alone (not the global API) forgets it in the page too, and a frame
+// cannot drop another's listener.
+TEST_F(Bridge, UnlistenForgetsTheListenerInThePage) {
+  auto outcome = run(R"(
+    const I = window.__BRIDGE_INTERNALS__;
+    const registry = () => Object.keys((window['__internal_unstable_listeners_object_id__'] || {}).till || {}).length;
+    const got = [];
+    const handler = I.transformCallback((e) => got.push(e.payload));
+    const eventId = await viaInvoke('plugin:event|listen', {event: 'till', target: {kind: 'Any'}, handler});
+    const before = [registry(), I.callbacks.has(handler)];
+    await viaInvoke('plugin:event|unlisten', {event: 'till', eventId});
+    await new Promise((r) => setTimeout(r, 200));
+    await viaInvoke('plugin:event|emit', {event: 'till', payload: 1});
+    await new Promise((r) => setTimeout(r, 200));
+    return {before, after: [registry(), I.callbacks.has(handler)], got};)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(*outcome, json({{"before", {1, true}}, {"after", {0, false}}, {"got", json::array()}}));
+}
+
 TEST_F(Bridge, ACommandThatThrowsFailsOnlyItsOwnCall) {
   auto outcome = run(R"(
     const out = {};

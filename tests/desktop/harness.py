@@ -133,8 +133,9 @@ def black(rgb):
 
 
 def _teal(rgb):
+    # The logo's teal, and not the soft edge of white text on the offline notice's blue, which comes close.
     r, g, b = rgb
-    return r < 100 and g > 100 and b > 100
+    return r < 60 and g > 130 and b > 130
 
 
 def splash_logo_shown(capture):

@@ -43,7 +43,7 @@ CommandSet eventCommands() {
          auto id = call.arg<std::uint32_t>("eventId");
          if (!event) return call.fail(event.error());
          if (!id) return call.fail(id.error());
-         call.bridge().events().unlisten(*event, *id);
+         call.bridge().events().unlisten(*event, *id, call.site().frameId);
          call.ok();
        }},
       {"emit",
