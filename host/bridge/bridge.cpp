@@ -66,7 +66,7 @@ void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::fu
       !resolve(*settings_.permissions, request.cmd, settings_.windowLabel, settings_.webviewLabel, origin))
     return reply(Answer::error(refusalText(request.cmd)));
 
-  if (request.cmd == kChannelFetchCommand) return reply(fetchPayload(request));
+  if (request.cmd == kChannelFetchCommand) return reply(fetchPayload(request, frameId));
 
   std::string_view cmd = request.cmd;
   if (!cmd.starts_with("plugin:")) return reply(Answer::error("Command " + request.cmd + " not found"));
@@ -104,11 +104,10 @@ void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::fu
   workers_.submit(std::move(run));
 }
 
-Answer Bridge::fetchPayload(const InvokeRequest& request) {
+Answer Bridge::fetchPayload(const InvokeRequest& request, const std::string& frameId) {
   auto header = findHeader(request.headers, "Bridge-Channel-Id");
-  auto id = header ? parseU32(*header) : std::nullopt;
-  if (!id) return Answer::error("missing channel id header");
-  auto payload = payloads_.take(*id);
+  if (!header) return Answer::error("missing channel id header");
+  auto payload = payloads_.take(std::string(*header), frameId);
   if (!payload) return Answer::error("data not found");
   return *payload;
 }

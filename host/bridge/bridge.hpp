@@ -50,7 +50,7 @@ class Bridge {
 
  private:
   void answerOverMessages(const InvokeRequest& request, const std::string& frameId, const Answer& answer);
-  Answer fetchPayload(const InvokeRequest& request);
+  Answer fetchPayload(const InvokeRequest& request, const std::string& frameId);
 
   BridgeSettings settings_;
   PageLink& page_;

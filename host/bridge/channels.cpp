@@ -3,22 +3,60 @@
 #include "bridge/channel_limits.hpp"
 #include "bridge/request_parsing.hpp"
 
+#include <cstdio>
+#include <random>
+
 namespace palumeno::bridge {
 
-std::uint32_t PayloadCache::store(Answer payload) {
-  std::lock_guard lock(mutex_);
-  std::uint32_t id = next_++;
-  payloads_.emplace(id, std::move(payload));
-  return id;
+namespace {
+
+// 128 random bits as hex: a name nobody can guess.
+std::string randomToken() {
+  static thread_local std::random_device source;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
+    token += part;
+  }
+  return token;
 }
 
-std::optional<Answer> PayloadCache::take(std::uint32_t id) {
+}  // namespace
+
+std::string PayloadCache::store(Answer payload, const std::string& frameId) {
+  std::string token = randomToken();
   std::lock_guard lock(mutex_);
-  auto it = payloads_.find(id);
-  if (it == payloads_.end()) return std::nullopt;
-  Answer payload = std::move(it->second);
+  bytes_ += payload.payload.size();
+  std::uint64_t order = next_++;
+  byAge_.emplace(order, token);
+  payloads_.insert_or_assign(token, Entry{frameId, std::move(payload), order});
+  while (payloads_.size() > kMaxPayloads || (bytes_ > kMaxBytes && payloads_.size() > 1)) evictOldest();
+  return token;
+}
+
+void PayloadCache::evictOldest() {
+  auto oldest = byAge_.begin();
+  auto entry = payloads_.find(oldest->second);
+  bytes_ -= entry->second.payload.payload.size();
+  payloads_.erase(entry);
+  byAge_.erase(oldest);
+}
+
+std::optional<Answer> PayloadCache::take(const std::string& token, const std::string& frameId) {
+  std::lock_guard lock(mutex_);
+  auto it = payloads_.find(token);
+  if (it == payloads_.end() || it->second.frameId != frameId) return std::nullopt;
+  Answer payload = std::move(it->second.payload);
+  bytes_ -= payload.payload.size();
+  byAge_.erase(it->second.order);
   payloads_.erase(it);
   return payload;
+}
+
+std::size_t PayloadCache::size() const {
+  std::lock_guard lock(mutex_);
+  return payloads_.size();
 }
 
 std::string scriptValue(const Answer& value, bool asArray) {
@@ -41,9 +79,9 @@ void Channel::send(const Answer& message) {
   };
   bool small = message.kind == Answer::Kind::Raw ? inlineRaw(message.payload.size()) : inlineJson(message.payload.size());
   if (small) return page_.runScript(frameId_, runCallbackScript(id_, wrap(scriptValue(message))));
-  std::uint32_t payload = cache_.store(message);
+  std::string payload = cache_.store(message, frameId_);
   page_.runScript(frameId_, std::string("window.__BRIDGE_INTERNALS__.invoke('") + kChannelFetchCommand +
-                                "', null, {headers: {'Bridge-Channel-Id': '" + std::to_string(payload) +
+                                "', null, {headers: {'Bridge-Channel-Id': '" + payload +
                                 "'}}).then((response) => " + runCallbackScript(id_, wrap("response")) +
                                 ").catch((e) => console.error(e))");
 }

@@ -3,10 +3,12 @@
 // messages travel inside the script that delivers them; large ones wait in the payload cache until
 // the page fetches them, so that big data is never pasted into script text.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "bridge/invoke.hpp"
 #include "bridge/page_link.hpp"
@@ -16,16 +18,31 @@ namespace palumeno::bridge {
 inline constexpr char kChannelFetchCommand[] = "plugin:__BRIDGE_CHANNEL__|fetch";
 inline constexpr char kChannelPrefix[] = "__CHANNEL__:";
 
-// Payloads waiting to be fetched, under process-wide ids.
+// Payloads waiting to be fetched. Each is bound to the frame it was made for and named by a random token, so
+// that no other frame can take it, whatever it knows. Pages that never fetch cannot make the cache grow for
+// ever: beyond its limits the oldest payloads go first.
 class PayloadCache {
  public:
-  std::uint32_t store(Answer payload);
-  std::optional<Answer> take(std::uint32_t id);
+  static constexpr std::size_t kMaxPayloads = 1024;
+  static constexpr std::size_t kMaxBytes = 256u << 20;
+
+  std::string store(Answer payload, const std::string& frameId);
+  // The payload, once, for the frame it was made for; nothing for any other.
+  std::optional<Answer> take(const std::string& token, const std::string& frameId);
+  std::size_t size() const;
 
  private:
-  std::mutex mutex_;
-  std::map<std::uint32_t, Answer> payloads_;
-  std::uint32_t next_ = 0;
+  struct Entry {
+    std::string frameId;
+    Answer payload;
+    std::uint64_t order;
+  };
+  void evictOldest();
+  mutable std::mutex mutex_;
+  std::map<std::string, Entry> payloads_;
+  std::map<std::uint64_t, std::string> byAge_;
+  std::size_t bytes_ = 0;
+  std::uint64_t next_ = 0;
 };
 
 class Channel {
