@@ -1,5 +1,7 @@
 #include "bridge/bridge.hpp"
 
+#include "bridge/size_limits.hpp"
+
 #include <exception>
 #include <iostream>
 
@@ -43,12 +45,18 @@ std::unique_ptr<Channel> Bridge::channel(const Call& call, std::uint32_t id) {
 void Bridge::onProtocolRequest(const HttpRequest& request, const std::string& frameId,
                                std::function<void(HttpResponse)> respond) {
   if (auto immediate = immediateIpcResponse(request)) return respond(*immediate);
+  if (request.body.size() > kMaxIncoming)
+    return respond(parseFailureResponse("the request body is too large (" + std::to_string(request.body.size()) +
+                                        " bytes; at most " + std::to_string(kMaxIncoming) + ")"));
   auto parsed = parseProtocolRequest(request);
   if (!parsed) return respond(parseFailureResponse(parsed.error()));
   dispatch(std::move(*parsed), frameId, [respond](Answer answer) { respond(answerResponse(answer)); });
 }
 
 void Bridge::onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId) {
+  if (text.size() > kMaxIncoming)
+    return page_.runScript(frameId, "console.error(" + jsonText(Json("the posted message is too large (" + std::to_string(text.size()) +
+                                                                       " bytes; at most " + std::to_string(kMaxIncoming) + ")")) + ")");
   auto parsed = parsePostedMessage(text, sourceUrl);
   if (!parsed) return page_.runScript(frameId, "console.error(" + jsonText(Json(parsed.error())) + ")");
   auto request = std::make_shared<const InvokeRequest>(std::move(*parsed));

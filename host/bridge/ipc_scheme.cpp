@@ -1,5 +1,7 @@
 #include "bridge/ipc_scheme.hpp"
 
+#include "bridge/size_limits.hpp"
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -46,7 +48,11 @@ HttpResponse parseFailureResponse(const std::string& text) { return plainText(50
 
 HttpResponse webViewGoneResponse() { return plainText(500, "failed to acquire webview reference"); }
 
-HttpResponse answerResponse(const Answer& answer) {
+HttpResponse answerResponse(const Answer& given) {
+  const Answer answer = given.payload.size() <= kMaxAnswer
+                            ? given
+                            : Answer::error("the answer is too large for the page (" + std::to_string(given.payload.size()) +
+                                            " bytes; at most " + std::to_string(kMaxAnswer) + ")");
   // Every kind is in the table.
   const AnswerForm& form = *std::ranges::find(kAnswerForms, answer.kind, &AnswerForm::kind);
   return respond(200,

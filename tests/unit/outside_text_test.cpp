@@ -5,11 +5,12 @@
 #include <mutex>
 
 #include "bridge/bridge.hpp"
+#include "bridge/ipc_scheme.hpp"
+#include "bridge/size_limits.hpp"
 
 namespace palumeno::bridge {
-namespace {
 
-class RecordingPage final : public PageLink {
+class TextRecordingPage final : public PageLink {
  public:
   void runScript(const std::string& frameId, const std::string& script) override {
     std::lock_guard lock(mutex);
@@ -19,9 +20,11 @@ class RecordingPage final : public PageLink {
   std::vector<std::pair<std::string, std::string>> scripts;
 };
 
+namespace {
+
 TEST(OutsideText, APostedTextThatIsNotUtf8IsReportedToItsFrameWithReplacements) {
   static const PermissionTable table{{}, {}, {}, {}, false};
-  RecordingPage page;
+  TextRecordingPage page;
   Bridge bridge(BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &table}, page);
   const std::string texts[] = {"\xff\xfe", "{\"cmd\": \"\xc3\x28\"}", "[\xed\xa0\x80]", std::string("tru\xf0\x9f", 5)};
   for (const auto& text : texts) EXPECT_NO_THROW(bridge.onPageMessage(text, "https://service.test/app", "frame-7"));
@@ -38,6 +41,34 @@ TEST(OutsideText, AnswersAndErrorsQuotingBadBytesStayJson) {
   EXPECT_EQ(error.payload, "\"unknown event \xEF\xBF\xBD name\"");
   auto answer = Answer::json(Json{{"path", "/tmp/caf\xe9.txt"}});
   EXPECT_EQ(answer.payload, "{\"path\":\"/tmp/caf\xEF\xBF\xBD.txt\"}");
+}
+
+}  // namespace
+}  // namespace palumeno::bridge
+
+namespace palumeno::bridge {
+namespace {
+
+// What a page sends and what goes back stay far below what one message to the engine can carry.
+TEST(SizeLimits, OversizeInputIsRefusedAndOversizeAnswersBecomeErrors) {
+  static const PermissionTable table{{}, {}, {}, {}, false};
+  TextRecordingPage page;
+  Bridge bridge(BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &table}, page);
+  const std::string huge(kMaxIncoming + 1, ' ');
+  bridge.onPageMessage(huge, "http://app.localhost/", "top");
+  ASSERT_EQ(page.scripts.size(), 1u);
+  EXPECT_EQ(page.scripts[0].second, "console.error(\"the posted message is too large (33554433 bytes; at most 33554432)\")");
+
+  std::optional<HttpResponse> answered;
+  bridge.onProtocolRequest({"POST", "http://ipc.localhost/plugin%3Aapp%7Cversion", {}, huge}, "top",
+                           [&](HttpResponse response) { answered = std::move(response); });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 500);
+  EXPECT_EQ(answered->body, "the request body is too large (33554433 bytes; at most 33554432)");
+
+  auto response = answerResponse(Answer::raw(std::string(kMaxAnswer + 1, 'x')));
+  EXPECT_EQ(response.body, "\"the answer is too large for the page (50331649 bytes; at most 50331648)\"");
+  EXPECT_EQ(answerResponse(Answer::raw(std::string(kMaxAnswer, 'x'))).body.size(), kMaxAnswer);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "bridge/core/core_commands.hpp"
 #include "bridge/event_name.hpp"
+#include "bridge/size_limits.hpp"
 
 namespace palumeno::bridge {
 namespace {
@@ -10,6 +11,16 @@ Result<std::string> eventName(const Call& call) {
   if (!name) return name;
   if (auto valid = checkEventName(*name); !valid) return Error{valid.error()};
   return name;
+}
+
+// The payload to deliver, small enough to be pasted into every listening frame's script.
+Result<Json> eventPayload(const Call& call) {
+  Json payload = call.args().is_object() ? call.args().value("payload", Json()) : Json();
+  std::size_t size = jsonText(payload).size();
+  if (size > kMaxEventPayload)
+    return Error{"the event payload is too large (" + std::to_string(size) + " bytes; at most " +
+                 std::to_string(kMaxEventPayload) + ")"};
+  return payload;
 }
 
 // Whom a listener listens to: every window and web view ({kind: "Any"}, also when left out) or the one with
@@ -50,7 +61,9 @@ CommandSet eventCommands() {
        [](const Call& call) {
          auto event = eventName(call);
          if (!event) return call.fail(event.error());
-         call.bridge().events().emit(*event, call.args().value("payload", Json()));
+         auto payload = eventPayload(call);
+         if (!payload) return call.fail(payload.error());
+         call.bridge().events().emit(*event, *payload);
          call.ok();
        }},
       {"emit_to",
@@ -59,7 +72,9 @@ CommandSet eventCommands() {
          if (!event) return call.fail(event.error());
          auto target = call.arg<Json>("target");
          if (!target) return call.fail(target.error());
-         call.bridge().events().emitTo(targetLabel(*target), *event, call.args().value("payload", Json()));
+         auto payload = eventPayload(call);
+         if (!payload) return call.fail(payload.error());
+         call.bridge().events().emitTo(targetLabel(*target), *event, *payload);
          call.ok();
        }},
   };
