@@ -86,7 +86,8 @@ int HostApp::run() {
   }
   platform_.loop.post([this] { createMainWindow(); });
   int status = platform_.loop.run();
-  // The workers go first: they may still be answering through the window.
+  // The workers go first: they may still be answering through the window, which no longer answers them.
+  if (windowControl_) windowControl_->shutDown();
   bridge_.reset();
   window_.reset();
   profileLock_.reset();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <utility>
 
 namespace palumeno {
 
@@ -15,19 +16,58 @@ void WindowPageLink::runScript(const std::string& frameId, const std::string& sc
   loop_.post(std::move(run));
 }
 
+namespace {
+
+// One answer from the main thread, settled once: by the window, or by the program's end.
+template <typename T>
+struct PendingAnswer {
+  std::mutex mutex;
+  bool settled = false;
+  std::promise<Result<T>> promise;
+  void settle(Result<T> result) {
+    std::lock_guard lock(mutex);
+    if (std::exchange(settled, true)) return;
+    promise.set_value(std::move(result));
+  }
+};
+
+}  // namespace
+
 template <typename T>
 Result<T> WindowControlLink::onMainThread(
     std::function<void(platform::WebViewWindow&, std::function<void(Result<T>)>)> task) {
-  auto promise = std::make_shared<std::promise<Result<T>>>();
-  auto future = promise->get_future();
-  loop_.post([this, task, promise] {
+  auto pending = std::make_shared<PendingAnswer<T>>();
+  auto future = pending->promise.get_future();
+  std::uint64_t id;
+  {
+    std::lock_guard lock(pendingMutex_);
+    if (shutDown_) return Error{"the window is gone"};
+    id = nextPending_++;
+    cancels_[id] = [pending] { pending->settle(Error{"the window is gone"}); };
+  }
+  loop_.post([this, task, pending] {
     auto* window = window_();
-    if (!window) return promise->set_value(Error{"the window is gone"});
-    task(*window, [promise](Result<T> result) { promise->set_value(std::move(result)); });
+    if (!window) return pending->settle(Error{"the window is gone"});
+    task(*window, [pending](Result<T> result) { pending->settle(std::move(result)); });
   });
   // A window that does not answer must not hold the worker for ever.
-  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return Error{"the window does not answer"};
+  auto ready = future.wait_for(std::chrono::seconds(20));
+  {
+    std::lock_guard lock(pendingMutex_);
+    cancels_.erase(id);
+  }
+  if (ready != std::future_status::ready) return Error{"the window does not answer"};
   return future.get();
+}
+
+void WindowControlLink::shutDown() {
+  std::map<std::uint64_t, std::function<void()>> cancels;
+  {
+    std::lock_guard lock(pendingMutex_);
+    shutDown_ = true;
+    cancels.swap(cancels_);
+  }
+  for (auto& [id, cancel] : cancels) cancel();
 }
 
 Result<bridge::WindowStatus> WindowControlLink::status() {

@@ -1,7 +1,9 @@
 #pragma once
 // The bridge's ways into the window, over the platform: scripts into pages, and window commands.
 // Both are used from worker threads and hop to the main thread for every touch of the window.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "bridge/page_link.hpp"
@@ -31,6 +33,9 @@ class WindowControlLink final : public bridge::WindowControl {
   Result<bridge::WindowStatus> status() override;
   Result<Unit> perform(bridge::WindowAction action) override;
   Result<Unit> setTitle(const std::string& title) override;
+  // The loop has stopped: every call waiting for the window is answered "the window is gone" now, and so is
+  // every later one, so that no worker holds up the program's end.
+  void shutDown();
 
  private:
   template <typename T>
@@ -41,6 +46,10 @@ class WindowControlLink final : public bridge::WindowControl {
   std::function<void()> close_;
   std::mutex titleMutex_;
   std::string title_;
+  std::mutex pendingMutex_;
+  bool shutDown_ = false;
+  std::uint64_t nextPending_ = 0;
+  std::map<std::uint64_t, std::function<void()>> cancels_;
 };
 
 }  // namespace palumeno
