@@ -191,6 +191,21 @@ void EngineHarness::setOffline(bool offline) {
   });
 }
 
+Result<nlohmann::json> EngineHarness::commandInFrame(const std::string& frameId, const std::string& method,
+                                                    nlohmann::json params, std::chrono::milliseconds limit) {
+  auto promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
+  auto future = promise->get_future();
+  loop_.post([this, frameId, method, params, promise] {
+    auto* chromium = dynamic_cast<platform::linuxos::ChromiumWindow*>(window());
+    if (!chromium) return promise->set_value(Error{"no window yet"});
+    chromium->sendToFrame(frameId, method, params, [promise](const platform::linuxos::DevToolsReply& reply) {
+      promise->set_value(reply.ok ? Result<nlohmann::json>(reply.result) : Result<nlohmann::json>(Error{reply.error}));
+    });
+  });
+  if (future.wait_for(limit) != std::future_status::ready) return Error{"the command got no answer"};
+  return future.get();
+}
+
 Result<nlohmann::json> EngineHarness::command(const std::string& method, nlohmann::json params) {
   auto promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
   auto future = promise->get_future();

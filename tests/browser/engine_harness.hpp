@@ -58,6 +58,10 @@ class EngineHarness {
   void setOffline(bool offline);
   // A raw DevTools command on the top page's session.
   Result<nlohmann::json> command(const std::string& method, nlohmann::json params = nlohmann::json::object());
+  // The same on the session of a frame's document, waiting at most `limit` for the reply.
+  Result<nlohmann::json> commandInFrame(const std::string& frameId, const std::string& method,
+                                        nlohmann::json params = nlohmann::json::object(),
+                                        std::chrono::milliseconds limit = 20s);
   pid_t enginePid();
   // Waits for the program to end by itself and returns its status.
   std::optional<int> waitForExit(std::chrono::milliseconds limit);

@@ -1,5 +1,7 @@
 #include "platform/linux/chromium_window.hpp"
 
+#include <iostream>
+
 #include <algorithm>
 #include <cmath>
 #include <glib.h>
@@ -192,6 +194,7 @@ void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<
   std::vector<std::pair<std::string, Json>> commands = {
       {"Runtime.enable", Json::object()},
       {"Page.enable", Json::object()},
+      {"Inspector.enable", Json::object()},  // tells of a renderer that crashed
   };
   for (const auto& script : webView_.documentScripts) commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}}});
   for (const auto& script : webView_.isolatedScripts)
@@ -273,6 +276,7 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     connection_->send("Page.handleJavaScriptDialog", {{"accept", leave}}, sessionId);
     return;
   }
+  if (method == "Inspector.targetCrashed") return onRendererCrashed(sessionId);
   if (method == "Page.frameNavigated") return onFrameNavigated(params.value("frame", Json::object()), sessionId);
   if (method == "Page.navigatedWithinDocument") {
     if (auto it = frames_.find(params.value("frameId", "")); it != frames_.end()) it->second.url = params.value("url", "");
@@ -317,6 +321,20 @@ void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sess
   // The engine's error page commits in place of a document whose server never answered.
   std::string unreachable = frame.value("unreachableUrl", "");
   if (!unreachable.empty() && parent == pageTargetId_ && events_.frameUnreachable) events_.frameUnreachable(unreachable);
+}
+
+void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
+  // A till never keeps a dead page: the shell starts again, or the crashed frame loads its document again.
+  std::cerr << "a page of the web view crashed; it is loaded again" << std::endl;
+  if (sessionId == pageSession_) {
+    connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
+    return;
+  }
+  auto session = sessions_.find(sessionId);
+  if (session == sessions_.end()) return;
+  auto frame = frames_.find(session->second.targetId);
+  if (frame == frames_.end() || frame->second.url.empty()) return;
+  connection_->send("Page.navigate", {{"url", frame->second.url}, {"frameId", frame->first}}, pageSession_);
 }
 
 void ChromiumWindow::onChildAttached(const Json& params) {
@@ -643,6 +661,12 @@ void ChromiumWindow::perform(WindowAction action, std::function<void(Result<Unit
       x11_->setMapped(action == WindowAction::Show);
       return done(Unit{});
   }
+}
+
+void ChromiumWindow::sendToFrame(const std::string& frameId, const std::string& method, Json params,
+                                 DevToolsConnection::ReplyHandler done) {
+  auto frame = frames_.find(frameId);
+  connection_->send(method, std::move(params), frame == frames_.end() ? pageSession_ : frame->second.sessionId, std::move(done));
 }
 
 void ChromiumWindow::setTitle(const std::string& title) {

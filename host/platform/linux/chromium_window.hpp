@@ -38,6 +38,8 @@ class ChromiumWindow final : public WebViewWindow {
   void setOffline(bool offline);
   // For tests: a raw protocol command on the top page's session.
   void sendToPage(const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
+  // The same on the session of a frame's document (the page's own when the frame runs in the page's process).
+  void sendToFrame(const std::string& frameId, const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
   pid_t enginePid() const;
 
  private:
@@ -60,6 +62,7 @@ class ChromiumWindow final : public WebViewWindow {
   void prepareSession(const std::string& sessionId, std::function<void()> ready);
   void placeWindow(int attempt);
   void onChildAttached(const Json& params);
+  void onRendererCrashed(const std::string& sessionId);
   void onRequestPaused(const Json& params);
   void onBindingCalled(const Json& params, const std::string& sessionId);
   void onFrameNavigated(const Json& frame, const std::string& sessionId);
