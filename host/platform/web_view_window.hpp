@@ -52,6 +52,8 @@ struct WebViewSpec {
   std::vector<std::string> isolatedScripts;
   // The page that the window loads once it is set up (web view form, e.g. http://app.localhost/).
   std::string startUrl;
+  // The window's icon as a PNG file's bytes; none leaves the engine's own.
+  std::string iconPng;
 };
 
 // A drag that carries files, over the web view. When the window takes drops over, the host sees such drags

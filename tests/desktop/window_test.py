@@ -54,6 +54,10 @@ def test(desktop):
           f"after the page loaded, the caption (_NET_WM_NAME, WM_NAME) is {captions()}")
     check(desktop.geometry(window) == expected, f"after the page loaded, the geometry is {desktop.geometry(window)}")
 
+    # The program's own icon, in the sizes a panel and a switcher ask for, rather than the engine's.
+    icon = desktop.run_tool("xprop", "-id", str(window), "_NET_WM_ICON")
+    check(all(f"Icon ({n} x {n}):" in icon.stdout for n in (32, 64, 128)), f"the window's icon is {icon.stdout[:300]!r}")
+
     # No window manager runs here to honour the hints, so the program holds the minimum itself.
     resized = desktop.run_tool("xdotool", "windowsize", str(window), "600", "400")
     check(resized.returncode == 0, f"xdotool windowsize failed: {resized.stderr}")

@@ -1,4 +1,5 @@
 #include "platform/linux/chromium_window.hpp"
+#include "platform/linux/window_icon.hpp"
 
 #include <iostream>
 
@@ -175,6 +176,7 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     if (!options_.headless)
       x11_ = X11WindowGuard::attach(process_->pid(), window_title_, window_.minWidth, window_.minHeight);
     if (x11_) x11_->watch([this](const WindowChange& change) { onWindowChange(change); });
+    if (x11_) x11_->setIcon(windowIconCardinals(webView_.iconPng));
     placeWindow(0);
     // The one window is the till: any other page the engine opens (window.open, a link aimed at a new window)
     // is closed as soon as it exists, whoever opened it.

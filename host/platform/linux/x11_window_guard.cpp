@@ -120,6 +120,21 @@ void X11WindowGuard::enforce() {
     XChangeProperty(d, window_, XA_WM_NAME, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title_.data()),
                     static_cast<int>(title_.size()));
 
+  if (!icon_.empty()) {
+    Atom netIcon = XInternAtom(d, "_NET_WM_ICON", False);
+    Atom type;
+    int format;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool same = XGetWindowProperty(d, window_, netIcon, 0, 2, False, XA_CARDINAL, &type, &format, &items, &left, &data) == Success &&
+                data && items == 2 && left == (icon_.size() - 2) * 4 &&
+                reinterpret_cast<unsigned long*>(data)[0] == icon_[0] && reinterpret_cast<unsigned long*>(data)[1] == icon_[1];
+    if (data) XFree(data);
+    if (!same)
+      XChangeProperty(d, window_, netIcon, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(icon_.data()),
+                      static_cast<int>(icon_.size()));
+  }
+
   XSizeHints hints{};
   long supplied = 0;
   XGetWMNormalHints(d, window_, &hints, &supplied);
@@ -168,6 +183,13 @@ void X11WindowGuard::setMinimumSize(int width, int height) {
   minWidth_ = width;
   minHeight_ = height;
   if (window_) enforce();
+}
+
+void X11WindowGuard::setIcon(std::vector<unsigned long> icon) {
+  icon_ = std::move(icon);
+  if (!window_) return;
+  enforce();
+  XFlush(display(display_));
 }
 
 void X11WindowGuard::setTitle(const std::string& title) {

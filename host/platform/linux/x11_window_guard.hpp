@@ -28,6 +28,9 @@ class X11WindowGuard {
   void raise();
   // The smallest outer size, the engine's own frame included.
   void setMinimumSize(int width, int height);
+  // The window's icon in the window manager's form: for each size, width, height and its ARGB pixels; kept
+  // against the engine's own.
+  void setIcon(std::vector<unsigned long> icon);
   // Moves, focus, blur and the window's end, as X11 tells them; sizes come from the engine, which knows its
   // inner area.
   void watch(std::function<void(const WindowChange&)> changed);
@@ -55,6 +58,7 @@ class X11WindowGuard {
   unsigned long window_ = 0;
   pid_t pid_ = -1;
   std::string title_;
+  std::vector<unsigned long> icon_;
   int minWidth_ = 0, minHeight_ = 0;
   unsigned watch_ = 0;
   unsigned retry_ = 0;

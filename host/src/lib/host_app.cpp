@@ -66,6 +66,7 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
     webView.engineSwitches.emplace_back("--disable-pinch");
   }
   webView.startUrl = windowStartUrl(window);
+  webView.iconPng = assets_.read("/icon.png").value_or(std::string());
   return webView;
 }
 
