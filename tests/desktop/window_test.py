@@ -2,6 +2,7 @@
 """The main window: class, place and size, caption before and after the page names itself, and the minimum size."""
 
 import os
+import re
 
 from harness import (APP_IDENTIFIER, SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_TITLE, black, check, command_line, main,
                      pixel, poll, splash_gone, splash_shown)
@@ -56,7 +57,8 @@ def test(desktop):
 
     # The program's own icon, in the sizes a panel and a switcher ask for, rather than the engine's.
     icon = desktop.run_tool("xprop", "-id", str(window), "_NET_WM_ICON")
-    check(all(f"Icon ({n} x {n}):" in icon.stdout for n in (32, 64, 128)), f"the window's icon is {icon.stdout[:300]!r}")
+    sizes = re.findall(r"Icon \((\d+) x (\d+)\):", icon.stdout)
+    check(sizes == [("32", "32"), ("64", "64"), ("128", "128")], f"the window's icon has the sizes {sizes}")
 
     # No window manager runs here to honour the hints, so the program holds the minimum itself.
     resized = desktop.run_tool("xdotool", "windowsize", str(window), "600", "400")
