@@ -1,5 +1,6 @@
 #include "platform/linux/chromium_window.hpp"
 #include "platform/linux/window_icon.hpp"
+#include "support/url.hpp"
 
 #include <iostream>
 
@@ -292,18 +293,23 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     const Json& context = params.value("context", Json::object());
     const Json& aux = context.value("auxData", Json::object());
     if (aux.value("isDefault", false))
+    {
       contexts_[{sessionId, context.value("id", 0)}] = aux.value("frameId", "");
+      contextOrigins_[{sessionId, context.value("id", 0)}] = context.value("origin", "");
+    }
     else if (aux.value("type", "") == "isolated" && context.value("name", "") == kHostWorld)
       hostContexts_[{sessionId, context.value("id", 0)}] = aux.value("frameId", "");
     return;
   }
   if (method == "Runtime.executionContextDestroyed") {
     contexts_.erase({sessionId, params.value("executionContextId", 0)});
+    contextOrigins_.erase({sessionId, params.value("executionContextId", 0)});
     hostContexts_.erase({sessionId, params.value("executionContextId", 0)});
     return;
   }
   if (method == "Runtime.executionContextsCleared") {
     std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
+    std::erase_if(contextOrigins_, [&](const auto& entry) { return entry.first.first == sessionId; });
     std::erase_if(hostContexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
     return;
   }
@@ -365,6 +371,7 @@ void ChromiumWindow::onDetached(const std::string& sessionId) {
   }
   sessions_.erase(sessionId);
   std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
+  std::erase_if(contextOrigins_, [&](const auto& entry) { return entry.first.first == sessionId; });
 }
 
 void ChromiumWindow::onRequestPaused(const Json& params) {
@@ -414,7 +421,15 @@ void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sess
   if (context == contexts_.end()) return;
   auto frame = frames_.find(context->second);
   if (frame == frames_.end()) return;
-  if (events_.message) events_.message(PageMessage{params.value("payload", ""), frame->second.url, context->second});
+  // The frame may already show a later document than the one that called: an address of another origin than
+  // the caller's own never counts for it; the call is then credited to the caller's origin alone.
+  std::string source = frame->second.url;
+  auto origin = contextOrigins_.find(context->first);
+  std::string callerOrigin = origin == contextOrigins_.end() ? "null" : origin->second;
+  auto url = parseUrl(source);
+  if (url && url->origin() != "null" && url->origin() != callerOrigin)
+    source = callerOrigin == "null" ? std::string("null") : callerOrigin + "/";
+  if (events_.message) events_.message(PageMessage{params.value("payload", ""), source, context->second});
 }
 
 void ChromiumWindow::onHostWorldReport(const Json& params, const std::string& sessionId) {

@@ -106,6 +106,9 @@ class ChromiumWindow final : public WebViewWindow {
   std::map<std::string, Frame> frames_;
   // (session, execution context id) -> frame id, main worlds only.
   std::map<std::pair<std::string, int>, std::string> contexts_;
+  // The origin each page context was created for: a call is credited to the document that sent it, never to a
+  // later one of its frame.
+  std::map<std::pair<std::string, int>, std::string> contextOrigins_;
   // (session, execution context id) -> frame id, the host's own world only.
   std::map<std::pair<std::string, int>, std::string> hostContexts_;
   std::deque<std::shared_ptr<QueuedDrag>> dragQueue_;
