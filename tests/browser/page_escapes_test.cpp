@@ -4,25 +4,16 @@
 
 #include <thread>
 
-#include "engine_harness.hpp"
+#include "framed_service_test_base.hpp"
 
 namespace palumeno::testing {
 namespace {
 
 using json = nlohmann::json;
-const std::string kStartAddress = "https://" + std::string(hostConfig().serviceHost) + "/app";
+const std::string& kStartAddress = kServiceStartAddress;
 
-class PageEscapes : public ::testing::Test {
+class PageEscapes : public FramedServiceTest {
  protected:
-  static void SetUpTestSuite() { site_ = new HostedSite(std::string(hostConfig().serviceHost)); }
-  static void TearDownTestSuite() { delete site_; }
-  void SetUp() override {
-    host_ = std::make_unique<HostUnderTest>(site_, data_.path());
-    ASSERT_TRUE(host_->waitForLoads(1));
-    auto frame = host_->frameWithUrl(kStartAddress);
-    ASSERT_TRUE(frame);
-    framed_ = *frame;
-  }
   int pageTargets() {
     auto targets = host_->command("Target.getTargets");
     if (!targets) return -1;
@@ -30,12 +21,7 @@ class PageEscapes : public ::testing::Test {
     for (const auto& target : (*targets)["targetInfos"]) pages += target["type"] == "page";
     return pages;
   }
-  static HostedSite* site_;
-  TempFolder data_;
-  std::unique_ptr<HostUnderTest> host_;
-  std::string framed_;
 };
-HostedSite* PageEscapes::site_ = nullptr;
 
 TEST_F(PageEscapes, NoOtherWindowOpens) {
   ASSERT_EQ(pageTargets(), 1);

@@ -3,30 +3,14 @@
 // command makes the renderer of that document crash.
 #include <gtest/gtest.h>
 
-#include "engine_harness.hpp"
+#include "framed_service_test_base.hpp"
 
 namespace palumeno::testing {
 namespace {
 
-const std::string kStartAddress = "https://" + std::string(hostConfig().serviceHost) + "/app";
+const std::string& kStartAddress = kServiceStartAddress;
 
-class RendererCrash : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { site_ = new HostedSite(std::string(hostConfig().serviceHost)); }
-  static void TearDownTestSuite() { delete site_; }
-  void SetUp() override {
-    host_ = std::make_unique<HostUnderTest>(site_, data_.path());
-    ASSERT_TRUE(host_->waitForLoads(1));
-    auto frame = host_->frameWithUrl(kStartAddress);
-    ASSERT_TRUE(frame);
-    framed_ = *frame;
-  }
-  static HostedSite* site_;
-  TempFolder data_;
-  std::unique_ptr<HostUnderTest> host_;
-  std::string framed_;
-};
-HostedSite* RendererCrash::site_ = nullptr;
+using RendererCrash = FramedServiceTest;
 
 TEST_F(RendererCrash, TheFramedServicesRendererCrashesAndItsFrameLoadsAgain) {
   ASSERT_TRUE(host_->eval("window.beforeTheCrash = true", framed_));
