@@ -11,6 +11,7 @@
 
 #include "bridge/request_parsing.hpp"
 #include "fuzz_input.hpp"
+#include "temp_root.hpp"
 #include "platform/linux/update_step/step_plan.hpp"
 #include "services/updater/archive_unpack.hpp"
 #include "services/updater/platform_key.hpp"
@@ -40,13 +41,9 @@ const ManifestGrammars kGrammars{
 
 const PlatformWords kLinux{"linux", "x86_64", "deb"};
 
-// A ZIP installer is unpacked into a fresh folder under one made for this run; nothing may land outside it.
+// A ZIP installer is unpacked into a fresh folder under the run's own; nothing may land outside it.
 void unpackZip(std::string_view in) {
-  static const std::filesystem::path root = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
-  }();
+  const std::filesystem::path& root = fuzz::tempRoot();
   std::filesystem::path folder = root / "work";
   std::filesystem::create_directory(folder);
   (void)updater::unpackArchive(std::span(reinterpret_cast<const std::uint8_t*>(in.data()), in.size()), folder);

@@ -6,13 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-20}"
-targets=(readers_fuzz bridge_fuzz assets_fuzz devtools_fuzz)
+targets=(readers_fuzz bridge_fuzz assets_fuzz devtools_fuzz profile_fuzz)
 
 nice -n 10 cmake --preset fuzz >/dev/null
 nice -n 10 cmake --build build/fuzz
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# What the targets write (unpacked archives, profile files) goes under here too.
+export TMPDIR="$work"
 # A crashing input is kept where CI can pick it up.
 artifacts="build/fuzz/artifacts"
 mkdir -p "$artifacts"
