@@ -1,5 +1,7 @@
-// Every reader of outside bytes, fed whatever the fuzzer makes: the first byte chooses the reader, the rest is
-// its input. A reader may refuse; it must never crash, hang, throw or read out of bounds.
+// The support and updater readers of outside bytes (and the update step's arguments), fed whatever the fuzzer
+// makes: the first byte chooses the reader, the rest is its input. A reader may refuse; it must never crash,
+// hang, throw or read out of bounds. Where a reader has an inverse, the round trip is checked too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,11 +10,17 @@
 #include <string_view>
 
 #include "bridge/request_parsing.hpp"
+#include "fuzz_input.hpp"
+#include "temp_root.hpp"
+#include "platform/linux/update_step/step_plan.hpp"
 #include "services/updater/archive_unpack.hpp"
+#include "services/updater/platform_key.hpp"
+#include "services/updater/update_download.hpp"
 #include "services/updater/update_manifest.hpp"
 #include "services/updater/updater_settings.hpp"
 #include "support/base64.hpp"
 #include "support/content_length.hpp"
+#include "support/glob.hpp"
 #include "support/http_field.hpp"
 #include "support/installer_format.hpp"
 #include "support/minisign.hpp"
@@ -20,6 +28,7 @@
 #include "support/rfc3339.hpp"
 #include "support/semver.hpp"
 #include "support/url.hpp"
+#include "support/z85.hpp"
 
 using namespace palumeno;
 
@@ -30,13 +39,11 @@ const ManifestGrammars kGrammars{
     [](std::string_view text) -> Result<Unit> { return parseRfc3339(text) ? Result<Unit>(Unit{}) : Error{"date"}; },
 };
 
-// A ZIP installer is unpacked into a fresh folder under one made for this run; nothing may land outside it.
+const PlatformWords kLinux{"linux", "x86_64", "deb"};
+
+// A ZIP installer is unpacked into a fresh folder under the run's own; nothing may land outside it.
 void unpackZip(std::string_view in) {
-  static const std::filesystem::path root = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
-  }();
+  const std::filesystem::path& root = fuzz::tempRoot();
   std::filesystem::path folder = root / "work";
   std::filesystem::create_directory(folder);
   (void)updater::unpackArchive(std::span(reinterpret_cast<const std::uint8_t*>(in.data()), in.size()), folder);
@@ -59,7 +66,13 @@ const std::function<void(std::string_view)> kReaders[] = {
     [](std::string_view in) { (void)readMinisignSignature(in); },
     [](std::string_view in) { (void)minisignText("x", in); },
     [](std::string_view in) {
-      if (auto document = parseManifestDocument(in)) (void)readUpdateManifest(*document, kGrammars);
+      auto [target, body] = fuzz::cut(in, '\n');
+      auto document = parseManifestDocument(body);
+      if (!document) return;
+      auto manifest = readUpdateManifest(*document, kGrammars);
+      if (!manifest) return;
+      (void)resolvePlatformEntry(*manifest, target, kLinux);
+      (void)resolvePlatformEntry(*manifest, std::nullopt, kLinux);
     },
     [](std::string_view in) {
       auto json = nlohmann::json::parse(in, nullptr, false);
@@ -67,9 +80,10 @@ const std::function<void(std::string_view)> kReaders[] = {
     },
     [](std::string_view in) { (void)bridge::parsePostedMessage(in, "http://app.localhost/"); },
     [](std::string_view in) {
-      auto split = in.find('\n');
-      HttpHeaders pairs{{std::string(in.substr(0, split)), std::string(split == in.npos ? "" : in.substr(split + 1))}};
+      // "name: value" lines, as the request reader of the bridge target writes headers.
+      HttpHeaders pairs = fuzz::httpRequest("GET /\n" + std::string(in)).headers;
       (void)checkedRequestHeaders(pairs, RepeatedHeader::Keep);
+      (void)checkedRequestHeaders(pairs, RepeatedHeader::Replace);
     },
     [](std::string_view in) {
       auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(in.data()), in.size());
@@ -77,6 +91,44 @@ const std::function<void(std::string_view)> kReaders[] = {
       (void)recogniseInstaller(bytes, InstallTarget::Windows);
     },
     unpackZip,
+    [](std::string_view in) {
+      auto [pattern, text] = fuzz::cut(in, '\0');
+      (void)globMatch(pattern, text);
+    },
+    [](std::string_view in) {
+      std::string text = utf8Lossy(percentDecode(in));
+      if (utf8Lossy(text) != text) std::abort();  // the lossy reading gives UTF-8, which it keeps as it is
+    },
+    [](std::string_view in) {
+      (void)z85Decode(in);
+      auto whole = fuzz::bytes(in.substr(0, in.size() / 4 * 4));
+      auto text = z85Encode(whole);
+      if (!text) std::abort();
+      auto back = z85Decode(*text);
+      if (!back || !std::ranges::equal(*back, whole)) std::abort();
+    },
+    [](std::string_view in) {
+      auto [url, base] = fuzz::cut(in, '\0');
+      auto parsedBase = parseUrl(base);
+      if (!parsedBase) return;
+      if (auto parsed = parseUrl(url, &*parsedBase)) (void)parsed->origin();
+      (void)parsedBase->origin();
+      (void)parseAbsoluteUrl(url);
+    },
+    [](std::string_view in) {
+      // key, signature, installer: the update's check before anything of it is run
+      auto fields = fuzz::split(in, '\n', 3);
+      fields.resize(3);
+      (void)updater::readKeyAndSignature(fields[0], fields[1]);
+      (void)updater::verifyInstaller(fields[0], fields[1], fuzz::bytes(fields[2]));
+    },
+    [](std::string_view in) {
+      // The update step's command line, one word per NUL-separated field.
+      if (auto plan = updatestep::readStepPlan(fuzz::split(in, '\0'))) {
+        (void)updatestep::installArguments(*plan, false);
+        (void)updatestep::installArguments(*plan, true);
+      }
+    },
 };
 
 }  // namespace

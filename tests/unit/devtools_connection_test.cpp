@@ -54,5 +54,43 @@ TEST(DevToolsConnection, WritesEachCommandAsOneMessage) {
   close(replies[1]);
 }
 
+// The engine's fields are read by type: one of another type fails the command or drops the event, and never
+// throws out of the main loop.
+TEST(DevToolsConnection, FieldsOfAnotherTypeNeitherThrowNorReachTheHandlers) {
+  int commands[2], replies[2];
+  ASSERT_EQ(pipe(commands), 0);
+  ASSERT_EQ(pipe(replies), 0);
+  std::vector<DevToolsReply> answers;
+  std::vector<std::string> events;
+  bool closed = false;
+  {
+    DevToolsConnection connection(
+        commands[1], replies[0],
+        [&](const std::string& method, const Json& params, const std::string& sessionId) {
+          events.push_back(method + " " + sessionId + " " + params.dump());
+        },
+        [&] { closed = true; });
+    for (int i = 0; i < 4; ++i) connection.send("Runtime.evaluate", Json::object(), "", [&](const DevToolsReply& reply) { answers.push_back(reply); });
+    const std::string stream = std::string(R"({"id":1,"error":"gone"})") + '\0' + R"({"id":2,"error":{"message":7}})" + '\0' +
+                               R"({"id":3,"result":5})" + '\0' + R"({"id":4,"result":{"v":1}})" + '\0' +
+                               R"({"method":"Page.loadEventFired","sessionId":7})" + '\0' +
+                               R"({"method":"Page.frameNavigated","params":"x"})" + '\0' +
+                               R"({"method":"Target.targetCreated","params":{"a":1},"sessionId":"s"})" + '\0';
+    ASSERT_EQ(write(replies[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    close(replies[1]);
+    for (int turn = 0; turn < 1000 && !closed; ++turn) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(closed);
+  }
+  close(commands[0]);
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[0].error, "unknown error");
+  EXPECT_EQ(answers[1].error, "unknown error");
+  EXPECT_FALSE(answers[2].ok);
+  EXPECT_EQ(answers[2].error, "the web engine's reply is malformed");
+  ASSERT_TRUE(answers[3].ok);
+  EXPECT_EQ(answers[3].result, Json({{"v", 1}}));
+  EXPECT_EQ(events, std::vector<std::string>{R"(Target.targetCreated s {"a":1})"});
+}
+
 }  // namespace
 }  // namespace palumeno::platform::linuxos

@@ -3,9 +3,33 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <optional>
 #include <unistd.h>
 
 namespace palumeno::platform::linuxos {
+namespace {
+
+// Every byte from the engine is read by type: a field of another type than the protocol's is no reason to
+// throw. The field, or `absent` when there is none; nothing when it is there with another type than `absent`.
+std::optional<Json> fieldOf(const Json& object, const char* name, Json absent) {
+  auto it = object.find(name);
+  if (it == object.end()) return absent;
+  if (it->type() != absent.type()) return std::nullopt;
+  return *it;
+}
+
+DevToolsReply readReply(const Json& message) {
+  if (auto error = message.find("error"); error != message.end()) {
+    auto text = error->is_object() ? fieldOf(*error, "message", Json("unknown error")) : std::nullopt;
+    return DevToolsReply{false, Json::object(), text ? text->get<std::string>() : "unknown error"};
+  }
+  // Handlers read the result as an object.
+  auto result = fieldOf(message, "result", Json::object());
+  if (!result) return DevToolsReply{false, Json::object(), "the web engine's reply is malformed"};
+  return DevToolsReply{true, std::move(*result), {}};
+}
+
+}  // namespace
 
 DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed)
     : writeFd_(writeFd), readFd_(readFd), onEvent_(std::move(onEvent)), onClosed_(std::move(onClosed)) {
@@ -135,15 +159,16 @@ void DevToolsConnection::dispatch(std::string_view text) {
     if (it == pending_.end()) return;
     ReplyHandler handler = std::move(it->second.handler);
     pending_.erase(it);
-    if (!handler) return;
-    if (auto error = message.find("error"); error != message.end())
-      handler(DevToolsReply{false, Json::object(), error->value("message", std::string("unknown error"))});
-    else
-      handler(DevToolsReply{true, message.value("result", Json::object()), {}});
+    if (handler) handler(readReply(message));
     return;
   }
-  if (auto method = message.find("method"); method != message.end() && method->is_string() && onEvent_)
-    onEvent_(method->get<std::string>(), message.value("params", Json::object()), message.value("sessionId", std::string()));
+  // An event the engine sent out of shape is dropped: every handler may read its params as an object.
+  auto method = message.find("method");
+  if (method == message.end() || !method->is_string() || !onEvent_) return;
+  auto params = fieldOf(message, "params", Json::object());
+  auto sessionId = fieldOf(message, "sessionId", Json(""));
+  if (!params || !sessionId) return;
+  onEvent_(method->get<std::string>(), *params, sessionId->get<std::string>());
 }
 
 }  // namespace palumeno::platform::linuxos
