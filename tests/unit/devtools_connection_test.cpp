@@ -92,5 +92,31 @@ TEST(DevToolsConnection, FieldsOfAnotherTypeNeitherThrowNorReachTheHandlers) {
   EXPECT_EQ(events, std::vector<std::string>{R"(Target.targetCreated s {"a":1})"});
 }
 
+// A handler that reads a field of an unexpected type deep inside a message throws; that message is dropped and
+// the connection goes on with the next.
+TEST(DevToolsConnection, AHandlerThatThrowsOnAMessageDropsOnlyThatMessage) {
+  int commands[2], replies[2];
+  ASSERT_EQ(pipe(commands), 0);
+  ASSERT_EQ(pipe(replies), 0);
+  std::vector<std::string> urls;
+  bool closed = false;
+  {
+    DevToolsConnection connection(
+        commands[1], replies[0],
+        [&](const std::string&, const Json& params, const std::string&) {
+          urls.push_back(params.value("frame", Json::object()).value("url", std::string()));
+        },
+        [&] { closed = true; });
+    const std::string stream = std::string(R"({"method":"Page.frameNavigated","params":{"frame":{"url":5}}})") + '\0' +
+                               R"({"method":"Page.frameNavigated","params":{"frame":{"url":"https://a.test/"}}})" + '\0';
+    ASSERT_EQ(write(replies[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    close(replies[1]);
+    for (int turn = 0; turn < 1000 && !closed; ++turn) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(closed);
+  }
+  close(commands[0]);
+  EXPECT_EQ(urls, std::vector<std::string>{"https://a.test/"});
+}
+
 }  // namespace
 }  // namespace palumeno::platform::linuxos

@@ -1,5 +1,7 @@
 #include "platform/linux/devtools_connection.hpp"
 
+#include <iostream>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -159,7 +161,7 @@ void DevToolsConnection::dispatch(std::string_view text) {
     if (it == pending_.end()) return;
     ReplyHandler handler = std::move(it->second.handler);
     pending_.erase(it);
-    if (handler) handler(readReply(message));
+    if (handler) deliver([&] { handler(readReply(message)); });
     return;
   }
   // An event the engine sent out of shape is dropped: every handler may read its params as an object.
@@ -168,7 +170,17 @@ void DevToolsConnection::dispatch(std::string_view text) {
   auto params = fieldOf(message, "params", Json::object());
   auto sessionId = fieldOf(message, "sessionId", Json(""));
   if (!params || !sessionId) return;
-  onEvent_(method->get<std::string>(), *params, sessionId->get<std::string>());
+  deliver([&] { onEvent_(method->get<std::string>(), *params, sessionId->get<std::string>()); });
+}
+
+void DevToolsConnection::deliver(const std::function<void()>& handle) {
+  // A field of an unexpected type deep inside a reply or an event must not end the host: that one message is
+  // dropped, and the engine's watch deals with an engine that no longer makes sense.
+  try {
+    handle();
+  } catch (const Json::exception& e) {
+    std::cerr << "a message from the web engine was not understood and is dropped: " << e.what() << std::endl;
+  }
 }
 
 }  // namespace palumeno::platform::linuxos

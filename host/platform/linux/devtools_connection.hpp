@@ -50,6 +50,7 @@ class DevToolsConnection {
   static int onWritable(int fd, unsigned condition, void* self);
   void readAvailable();
   void writeQueued();
+  static void deliver(const std::function<void()>& handle);
   void dispatch(std::string_view text);
   void shutDown();
 
