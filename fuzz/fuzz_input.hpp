@@ -33,6 +33,14 @@ inline std::vector<std::string> split(std::string_view in, char separator, std::
   return fields;
 }
 
+// The first byte chooses one of `readers`, which gets the rest; an empty input reads nothing.
+template <std::size_t N, typename Reader>
+int runChosenReader(const Reader (&readers)[N], const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  readers[data[0] % N](std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  return 0;
+}
+
 inline std::span<const std::uint8_t> bytes(std::string_view in) {
   return {reinterpret_cast<const std::uint8_t*>(in.data()), in.size()};
 }

@@ -134,8 +134,5 @@ const std::function<void(std::string_view)> kReaders[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  kReaders[data[0] % std::size(kReaders)](input);
-  return 0;
+  return palumeno::fuzz::runChosenReader(kReaders, data, size);
 }
