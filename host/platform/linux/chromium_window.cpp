@@ -177,7 +177,6 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     if (!options_.headless)
       x11_ = X11WindowGuard::attach(process_->pid(), window_title_, window_.minWidth, window_.minHeight);
     if (x11_) x11_->watch([this](const WindowChange& change) { onWindowChange(change); });
-    if (x11_) x11_->setIcon(windowIconCardinals(webView_.iconPng));
     placeWindow(0);
     // The one window is the till: any other page the engine opens (window.open, a link aimed at a new window)
     // is closed as soon as it exists, whoever opened it.
@@ -189,6 +188,8 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
       if (finished_) return;
       navigated_ = true;
       connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
+      // Made from the image once the start page is on its way, so that the page never waits for it.
+      if (x11_) x11_->setIcon(windowIconCardinals(webView_.iconPng));
     });
   });
 }

@@ -173,14 +173,4 @@ void DevToolsConnection::dispatch(std::string_view text) {
   deliver([&] { onEvent_(method->get<std::string>(), *params, sessionId->get<std::string>()); });
 }
 
-void DevToolsConnection::deliver(const std::function<void()>& handle) {
-  // A field of an unexpected type deep inside a reply or an event must not end the host: that one message is
-  // dropped, and the engine's watch deals with an engine that no longer makes sense.
-  try {
-    handle();
-  } catch (const Json::exception& e) {
-    std::cerr << "a message from the web engine was not understood and is dropped: " << e.what() << std::endl;
-  }
-}
-
 }  // namespace palumeno::platform::linuxos

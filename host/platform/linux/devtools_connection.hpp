@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -50,7 +51,16 @@ class DevToolsConnection {
   static int onWritable(int fd, unsigned condition, void* self);
   void readAvailable();
   void writeQueued();
-  static void deliver(const std::function<void()>& handle);
+  // A field of an unexpected type deep inside a reply or an event must not end the host: that one message is
+  // dropped, and the engine's watch deals with an engine that no longer makes sense.
+  template <typename Handle>
+  static void deliver(Handle&& handle) {
+    try {
+      handle();
+    } catch (const nlohmann::json::exception& e) {
+      std::cerr << "a message from the web engine was not understood and is dropped: " << e.what() << std::endl;
+    }
+  }
   void dispatch(std::string_view text);
   void shutDown();
 
