@@ -53,6 +53,16 @@ void Bridge::onProtocolRequest(const HttpRequest& request, const std::string& fr
   dispatch(std::move(*parsed), frameId, [respond](Answer answer) { respond(answerResponse(answer)); });
 }
 
+void Bridge::forgetFrame(const std::string& frameId) {
+  events_.forgetFrame(frameId);
+  payloads_.forgetFrame(frameId);
+}
+
+void Bridge::forgetAllFrames() {
+  events_.forgetAll();
+  payloads_.forgetAll();
+}
+
 void Bridge::onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId) {
   if (text.size() > kMaxIncoming)
     return page_.runScript(frameId, "console.error(" + jsonText(Json("the posted message is too large (" + std::to_string(text.size()) +

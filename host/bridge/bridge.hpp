@@ -40,6 +40,11 @@ class Bridge {
   // Checks and routes one call; `reply` may run on any thread, once.
   void dispatch(InvokeRequest request, const std::string& frameId, std::function<void(Answer)> reply);
 
+  // What the bridge keeps for a frame (listeners, payloads) goes with it; for every frame, when the engine that
+  // held them was replaced.
+  void forgetFrame(const std::string& frameId);
+  void forgetAllFrames();
+
   PageLink& page() { return page_; }
   EventRegistry& events() { return events_; }
   ResourceTable& resources() { return resources_; }

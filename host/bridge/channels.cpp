@@ -59,6 +59,26 @@ std::size_t PayloadCache::size() const {
   return payloads_.size();
 }
 
+void PayloadCache::forgetFrame(const std::string& frameId) {
+  std::lock_guard lock(mutex_);
+  for (auto it = payloads_.begin(); it != payloads_.end();) {
+    if (it->second.frameId != frameId) {
+      ++it;
+      continue;
+    }
+    bytes_ -= it->second.payload.payload.size();
+    byAge_.erase(it->second.order);
+    it = payloads_.erase(it);
+  }
+}
+
+void PayloadCache::forgetAll() {
+  std::lock_guard lock(mutex_);
+  payloads_.clear();
+  byAge_.clear();
+  bytes_ = 0;
+}
+
 std::string scriptValue(const Answer& value, bool asArray) {
   if (value.kind != Answer::Kind::Raw) return value.payload;
   std::string numbers = "[";

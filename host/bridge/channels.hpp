@@ -30,6 +30,9 @@ class PayloadCache {
   // The payload, once, for the frame it was made for; nothing for any other.
   std::optional<Answer> take(const std::string& token, const std::string& frameId);
   std::size_t size() const;
+  // What was kept for a frame that is gone; for all frames, when the pages' engine was replaced.
+  void forgetFrame(const std::string& frameId);
+  void forgetAll();
 
  private:
   struct Entry {

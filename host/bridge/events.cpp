@@ -2,11 +2,15 @@
 
 namespace palumeno::bridge {
 
-std::uint32_t EventRegistry::listen(const std::string& event, const Json& target, std::uint32_t handler,
-                                    const std::string& frameId) {
+Result<std::uint32_t> EventRegistry::listen(const std::string& event, const Json& target, std::uint32_t handler,
+                                            const std::string& frameId) {
   std::uint32_t id;
   {
     std::lock_guard lock(mutex_);
+    std::size_t& held = perFrame_[frameId];
+    if (held >= kMaxPerFrame)
+      return Error{"too many event listeners in this frame (at most " + std::to_string(kMaxPerFrame) + ")"};
+    ++held;
     id = next_++;
     listeners_[id] = Listener{event, target, frameId};
   }
@@ -23,6 +27,7 @@ void EventRegistry::unlisten(const std::string& event, std::uint32_t eventId, co
     auto it = listeners_.find(eventId);
     if (it == listeners_.end() || it->second.frameId != frameId || it->second.event != event) return;
     listeners_.erase(it);
+    if (--perFrame_[frameId] == 0) perFrame_.erase(frameId);
   }
   page_.runScript(frameId, "window.__BRIDGE_EVENT_PLUGIN_INTERNALS__?.unregisterListener(" + jsonText(Json(event)) + ", " +
                                std::to_string(eventId) + ")");
@@ -31,6 +36,18 @@ void EventRegistry::unlisten(const std::string& event, std::uint32_t eventId, co
 std::size_t EventRegistry::count() const {
   std::lock_guard lock(mutex_);
   return listeners_.size();
+}
+
+void EventRegistry::forgetFrame(const std::string& frameId) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const auto& entry) { return entry.second.frameId == frameId; });
+  perFrame_.erase(frameId);
+}
+
+void EventRegistry::forgetAll() {
+  std::lock_guard lock(mutex_);
+  listeners_.clear();
+  perFrame_.clear();
 }
 
 template <typename Admits>

@@ -8,6 +8,7 @@
 
 #include "bridge/invoke.hpp"
 #include "bridge/page_link.hpp"
+#include "support/result.hpp"
 
 namespace palumeno::bridge {
 
@@ -15,8 +16,12 @@ class EventRegistry {
  public:
   explicit EventRegistry(PageLink& page) : page_(page) {}
 
+  // More than any page needs; a page that keeps registering is refused instead of growing the host.
+  static constexpr std::size_t kMaxPerFrame = 4096;
+
   // Registers in the host and in the listening frame's page-side registry; returns the event id.
-  std::uint32_t listen(const std::string& event, const Json& target, std::uint32_t handler, const std::string& frameId);
+  Result<std::uint32_t> listen(const std::string& event, const Json& target, std::uint32_t handler,
+                               const std::string& frameId);
   // Drops a listener that `frameId` registered, here and in its document, where its callback goes too; another
   // frame's listeners are not its to drop.
   void unlisten(const std::string& event, std::uint32_t eventId, const std::string& frameId);
@@ -25,6 +30,9 @@ class EventRegistry {
   // To the listeners whose target admits the label (a window or web view label).
   void emitTo(const std::string& label, const std::string& event, const Json& payload);
   std::size_t count() const;
+  // The frame is gone, and its listeners with it; all frames, when the pages' engine was replaced.
+  void forgetFrame(const std::string& frameId);
+  void forgetAll();
 
  private:
   struct Listener {
@@ -38,6 +46,7 @@ class EventRegistry {
   PageLink& page_;
   mutable std::mutex mutex_;
   std::map<std::uint32_t, Listener> listeners_;
+  std::map<std::string, std::size_t> perFrame_;
   std::uint32_t next_ = 1;
 };
 

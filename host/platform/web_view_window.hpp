@@ -86,6 +86,8 @@ struct WindowEvents {
   // connection refused or reset, TLS failure, time-out) and shows the engine's error page instead. An HTTP
   // answer, error statuses included, is an answer.
   std::function<void(const std::string& url)> frameUnreachable;
+  // A frame was removed from its document, with everything its documents left behind.
+  std::function<void(const std::string& frameId)> frameGone;
   // The user closed the window.
   std::function<void()> closed;
   // The engine died, hung or could not be set up: the host cannot go on.

@@ -182,6 +182,25 @@ TEST_F(Bridge, AWrongKeyIsNeverAnswered) {
   EXPECT_EQ(said.find(host_->invokeKey()), std::string::npos) << "the key must not be written out";
 }
 
+// The engine keeps every request the host leaves unanswered; a page that sends wrong keys without end must not
+// make it keep them without end. Beyond a cap the oldest are let go, as a failed request, which tells nothing.
+TEST_F(Bridge, UnansweredRequestsAreLetGoBeyondACap) {
+  ::testing::internal::CaptureStderr();
+  auto outcome = run(R"(
+    const wrong = 'x'.repeat(20);
+    const calls = [];
+    for (let i = 0; i < 80; ++i)
+      calls.push(fetch('http://ipc.localhost/plugin%3Aapp%7Cversion', {method: 'POST',
+        headers: {'Content-Type': 'application/json', 'Bridge-Callback': '1', 'Bridge-Error': '2', 'Bridge-Invoke-Key': wrong},
+        body: '{}'}).then(() => 'answered', () => 'let go'));
+    const outcomes = await Promise.all(calls.map((c) => settle(c, 5000)));
+    const count = (what) => outcomes.filter((o) => JSON.stringify(o) === JSON.stringify(what)).length;
+    return {letGo: count({ok: 'let go'}), answered: count({ok: 'answered'}), pending: count('pending')};)");
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(*outcome, json({{"letGo", 16}, {"answered", 0}, {"pending", 64}}));
+}
+
 // A POST with headers of its own is sent only after the engine's preflight (OPTIONS) has been answered with
 // leave for those headers; a request it refuses to parse is answered with the parse text, readable by any page.
 // PUT would need its own leave in the preflight answer, which names no methods, so the engine stops it.

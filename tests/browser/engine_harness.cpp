@@ -6,17 +6,6 @@
 
 namespace palumeno::testing {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 platform::linuxos::EngineOptions testEngineOptions(const HostedSite* site) {
   platform::linuxos::EngineOptions options;
   // The desktop registration of the drop tests shows the engine on its X server.

@@ -20,21 +20,11 @@
 #include "platform/linux/gtk_dialogs.hpp"
 #include "platform/linux/linux_system.hpp"
 #include "src/lib/host_app.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno::testing {
 
 using namespace std::chrono_literals;
-
-// A fresh folder that goes away with the test.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Engine options that send the service host to the loopback site and trust its certificate.
 platform::linuxos::EngineOptions testEngineOptions(const HostedSite* site);

@@ -115,19 +115,6 @@ TEST_F(WebViewLayer, AHungEngineEndsTheWindowInsteadOfHangingTheHost) {
 
 class Program : public WebViewLayer {};
 
-TEST_F(Program, ADeadEngineEndsTheProgramWithAFailureAndOneLine) {
-  HostUnderTest host(site_, data_.path());
-  ASSERT_TRUE(host.waitForLoads(1));
-  ::testing::internal::CaptureStderr();
-  kill(host.enginePid(), SIGKILL);
-  auto status = host.waitForExit(20s);
-  std::string said = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(status) << "the program hangs after its engine died";
-  EXPECT_NE(*status, 0);
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("the web engine"), std::string::npos) << said;
-}
-
 // In its frame the hosted application is a third-party site, so the engine keeps its storage and
 // its (partitioned) cookies under the app origin, which is the same on every run.
 TEST_F(Program, WhatTheHostedApplicationKeepsSurvivesARestart) {

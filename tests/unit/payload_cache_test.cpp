@@ -53,5 +53,22 @@ TEST(PayloadCache, BeyondItsLimitsTheOldestGoFirst) {
   EXPECT_TRUE(bytes.take(two, "f"));
 }
 
+TEST(PayloadCache, WhatAFrameLeftGoesWithTheFrame) {
+  PayloadCache cache;
+  std::string gone = cache.store(Answer::raw(std::string(1000, 'g')), "gone");
+  std::string kept = cache.store(Answer::raw("kept"), "kept");
+  cache.forgetFrame("gone");
+  EXPECT_FALSE(cache.take(gone, "gone"));
+  EXPECT_EQ(cache.size(), 1u);
+  // The bytes of what went are no longer counted: the cache still takes its full size in.
+  std::string big = cache.store(Answer::raw(std::string(PayloadCache::kMaxBytes - 4, 'b')), "kept");
+  EXPECT_TRUE(cache.take(kept, "kept")) << "a payload went to make room for bytes that were already gone";
+  EXPECT_TRUE(cache.take(big, "kept"));
+  cache.store(Answer::raw("x"), "a");
+  cache.store(Answer::raw("y"), "b");
+  cache.forgetAll();
+  EXPECT_EQ(cache.size(), 0u);
+}
+
 }  // namespace
 }  // namespace palumeno::bridge

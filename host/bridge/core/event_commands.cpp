@@ -46,7 +46,9 @@ CommandSet eventCommands() {
          if (!handler) return call.fail(handler.error());
          auto target = listenTarget(call);
          if (!target) return call.fail(target.error());
-         call.ok(call.bridge().events().listen(*event, *target, *handler, call.site().frameId));
+         auto id = call.bridge().events().listen(*event, *target, *handler, call.site().frameId);
+         if (!id) return call.fail(id.error());
+         call.ok(*id);
        }},
       {"unlisten",
        [](const Call& call) {

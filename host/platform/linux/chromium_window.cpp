@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <glib.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "embedded/drop_capture_script.hpp"
 #include "embedded/window_watch_script.hpp"
 #include "platform/linux/profile_preferences.hpp"
+#include "platform/linux/stopped_processes.hpp"
 #include "platform/linux/x11_window_guard.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -33,6 +35,8 @@ constexpr char kDroppedFiles[] = "globalThis.__palumenoDroppedFiles";
 constexpr auto kDragLeaveGrace = 150ms;
 // The window is measured on a document; between two documents the measure is tried again a little later.
 constexpr int kPlacementAttempts = 40;
+// Unanswered requests that the engine is left to keep; older ones are let go.
+constexpr std::size_t kMaxUnanswered = 64;
 constexpr auto kPlacementRetry = 25ms;
 
 // Straight into the string that goes on: a response body may be megabytes.
@@ -101,10 +105,11 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
       pipe.commandFd, pipe.replyFd,
       [w](const std::string& method, const Json& params, const std::string& session) { w->onEvent(method, params, session); },
       [w] { w->onConnectionClosed(); });
+  w->watch_ = std::make_unique<EngineWatch>(
+      loop, *w->connection_, EngineWatch::Limits{options.hangTimeout, options.rendererHangTimeout},
+      [w] { w->fail("the web engine stopped responding"); },
+      [w](const std::string& sessionId) { w->onRendererHung(sessionId); });
   w->findPageTarget(0);
-  w->loop_.postDelayed(2s, [w, alive = std::weak_ptr<bool>(w->alive_)] {
-    if (alive.lock()) w->watchdog();
-  });
   return self;
 }
 
@@ -171,6 +176,7 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     // document cannot be created before its scripts, bindings and frame attachment are in place.
     prepareSession(pageSession_, [this] {
       pageReady_ = true;
+      watch_->watch(pageSession_);
       for (auto& request : std::exchange(heldRequests_, {})) onRequestPaused(request);
     });
     // The window shows from the engine's start: give it the host's caption before anything else.
@@ -242,7 +248,10 @@ void ChromiumWindow::placeWindow(int attempt) {
       int frameW = std::max(0, m[0].get<int>()), frameH = std::max(0, m[1].get<int>());
       int outerW = window_.width + frameW, outerH = window_.height + frameH;
       Json bounds = {{"width", outerW}, {"height", outerH}};
-      if (window_.center && m[4].get<int>() > 0) {
+      if (window_.x && window_.y) {
+        bounds["left"] = *window_.x;
+        bounds["top"] = *window_.y;
+      } else if (window_.center && m[4].get<int>() > 0) {
         bounds["left"] = m[2].get<int>() + std::max(0, (m[4].get<int>() - outerW) / 2);
         bounds["top"] = m[3].get<int>() + std::max(0, (m[5].get<int>() - outerH) / 2);
       }
@@ -287,7 +296,10 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     return;
   }
   if (method == "Page.frameDetached") {
-    if (params.value("reason", "") == "remove") frames_.erase(params.value("frameId", ""));
+    if (params.value("reason", "") != "remove") return;
+    frames_.erase(params.value("frameId", ""));
+    releaseUnanswered(params.value("frameId", ""));
+    if (events_.frameGone) events_.frameGone(params.value("frameId", ""));
     return;
   }
   if (method == "Runtime.executionContextCreated") {
@@ -335,6 +347,9 @@ void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sess
 void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
   // A till never keeps a dead page: the shell starts again, or the crashed frame loads its document again.
   std::cerr << "a page of the web view crashed; it is loaded again" << std::endl;
+  // Its renderer will answer nothing more; the page that replaces it gets time to load before it is judged.
+  connection_->abandon(sessionId);
+  watch_->excuse(sessionId);
   if (sessionId == pageSession_) {
     connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
     return;
@@ -346,11 +361,25 @@ void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
   connection_->send("Page.navigate", {{"url", frame->second.url}, {"frameId", frame->first}}, pageSession_);
 }
 
+void ChromiumWindow::onRendererHung(const std::string& sessionId) {
+  std::cerr << "a page of the web view stopped responding; it is ended and loaded again" << std::endl;
+  // A renderer whose page loops for ever still hears this on a thread of its own, and crashes, which starts
+  // its page again. A stopped one hears nothing: it is ended from outside.
+  connection_->send("Page.crash", {}, sessionId);
+  loop_.postDelayed(1s, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock() && !finished_ && process_) killStoppedDescendants(process_->pid());
+  });
+}
+
 void ChromiumWindow::onChildAttached(const Json& params) {
   std::string child = params.value("sessionId", "");
   const Json& target = params.value("targetInfo", Json::object());
   std::string type = target.value("type", "");
   auto resume = [this, child] { connection_->send("Runtime.runIfWaitingForDebugger", {}, child); };
+  auto resumeWatched = [this, child, resume] {
+    resume();
+    if (sessions_.contains(child)) watch_->watch(child);
+  };
   if (type != "iframe") {
     // Workers need nothing of the host; let them run and let them go.
     resume();
@@ -360,7 +389,7 @@ void ChromiumWindow::onChildAttached(const Json& params) {
   std::string frameId = target.value("targetId", "");
   sessions_[child] = Session{frameId, type};
   frames_[frameId].sessionId = child;
-  prepareSession(child, resume);
+  prepareSession(child, resumeWatched);
 }
 
 void ChromiumWindow::onDetached(const std::string& sessionId) {
@@ -371,6 +400,8 @@ void ChromiumWindow::onDetached(const std::string& sessionId) {
     return;
   }
   sessions_.erase(sessionId);
+  watch_->forget(sessionId);
+  connection_->abandon(sessionId);
   std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
   std::erase_if(contextOrigins_, [&](const auto& entry) { return entry.first.first == sessionId; });
 }
@@ -400,7 +431,24 @@ void ChromiumWindow::onRequestPaused(const Json& params) {
   else
     http.body = request.value("postData", "");
 
-  Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_](HttpResponse response) {
+  // Learns whether the handler answered by the time it let go of the responder.
+  struct AnswerWatch {
+    std::function<void()> unanswered;
+    std::atomic<bool> answered{false};
+    ~AnswerWatch() {
+      if (!answered) unanswered();
+    }
+  };
+  auto watch = std::make_shared<AnswerWatch>();
+  watch->unanswered = [this, requestId, frameId = params.value("frameId", ""), alive = std::weak_ptr<bool>(alive_), loop = &loop_] {
+    auto hold = [this, requestId, frameId, alive] {
+      if (alive.lock() && !finished_) holdUnanswered(requestId, frameId);
+    };
+    if (loop->onMainThread()) return hold();
+    loop->post(std::move(hold));
+  };
+  Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_, watch](HttpResponse response) {
+    watch->answered = true;
     auto fulfil = [this, requestId, alive, response = std::move(response)] {
       if (!alive.lock() || finished_) return;
       Json params = {{"requestId", requestId}, {"responseCode", response.status}, {"responseHeaders", Json::array()}};
@@ -413,6 +461,21 @@ void ChromiumWindow::onRequestPaused(const Json& params) {
     loop->post(std::move(fulfil));
   };
   scheme->handler(std::move(http), params.value("frameId", ""), std::move(respond));
+}
+
+void ChromiumWindow::holdUnanswered(const std::string& requestId, const std::string& frameId) {
+  unanswered_.emplace_back(requestId, frameId);
+  if (unanswered_.size() <= kMaxUnanswered) return;
+  connection_->send("Fetch.failRequest", {{"requestId", unanswered_.front().first}, {"errorReason", "BlockedByClient"}});
+  unanswered_.pop_front();
+}
+
+void ChromiumWindow::releaseUnanswered(const std::string& frameId) {
+  std::erase_if(unanswered_, [&](const auto& held) {
+    if (held.second != frameId) return false;
+    connection_->send("Fetch.failRequest", {{"requestId", held.first}, {"errorReason", "BlockedByClient"}});
+    return true;
+  });
 }
 
 void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sessionId) {
@@ -613,7 +676,7 @@ void ChromiumWindow::evaluate(const std::string& script, const std::string& fram
     }
     const Json& value = reply.result.value("result", Json::object());
     done(value.contains("value") ? value["value"].dump() : std::string("null"));
-  }, /*open=*/true);
+  });
 }
 
 void ChromiumWindow::navigate(const std::string& url) {
@@ -707,16 +770,6 @@ void ChromiumWindow::sendToPage(const std::string& method, Json params, DevTools
 
 pid_t ChromiumWindow::enginePid() const { return process_ ? process_->pid() : -1; }
 
-void ChromiumWindow::watchdog() {
-  if (finished_) return;
-  if (connection_->oldestPendingAge() > options_.hangTimeout) return fail("the web engine stopped responding");
-  // Something must be waiting for the engine for a hang to show.
-  if (connection_->oldestPendingAge() == std::chrono::steady_clock::duration{}) connection_->send("Browser.getVersion");
-  loop_.postDelayed(2s, [this, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock()) watchdog();
-  });
-}
-
 void ChromiumWindow::onEngineExit(int waitStatus) {
   if (finished_) return;
   // The engine ends cleanly by itself only when its last window was closed.
@@ -753,6 +806,7 @@ void ChromiumWindow::close() {
 
 ChromiumWindow::~ChromiumWindow() {
   *alive_ = false;
+  watch_.reset();
   finished_ = true;
   x11_.reset();
   if (process_ && process_->running()) {

@@ -12,6 +12,7 @@
 #include "platform/linux/devtools_connection.hpp"
 #include "platform/linux/engine_options.hpp"
 #include "platform/linux/engine_process.hpp"
+#include "platform/linux/engine_watch.hpp"
 #include "platform/web_view_window.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -63,13 +64,13 @@ class ChromiumWindow final : public WebViewWindow {
   void placeWindow(int attempt);
   void onChildAttached(const Json& params);
   void onRendererCrashed(const std::string& sessionId);
+  void onRendererHung(const std::string& sessionId);
   void onRequestPaused(const Json& params);
   void onBindingCalled(const Json& params, const std::string& sessionId);
   void onFrameNavigated(const Json& frame, const std::string& sessionId);
   void onDetached(const std::string& sessionId);
   void onEngineExit(int waitStatus);
   void onConnectionClosed();
-  void watchdog();
   void fail(const std::string& reason);
   void failUnlessEngineEnds(const std::string& reason);
   std::string defaultContext(const std::string& sessionId, const std::string& frameId) const;
@@ -100,6 +101,7 @@ class ChromiumWindow final : public WebViewWindow {
   std::unique_ptr<EngineProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
   std::unique_ptr<X11WindowGuard> x11_;
+  std::unique_ptr<EngineWatch> watch_;
   std::string pageTargetId_;
   std::string pageSession_;
   std::map<std::string, Session> sessions_;
@@ -125,6 +127,11 @@ class ChromiumWindow final : public WebViewWindow {
   bool navigated_ = false;  // the placeholder has made way for the start page
   bool pageReady_ = false;  // the page session has its scripts, bindings and frame attachment
   std::vector<Json> heldRequests_;  // intercepted before the page session was ready
+  // Requests that their handler chose never to answer (a call with a wrong key), oldest first, with their
+  // frames: the engine keeps each until it is told, so they are let go when their frame goes and beyond a cap.
+  std::deque<std::pair<std::string, std::string>> unanswered_;
+  void holdUnanswered(const std::string& requestId, const std::string& frameId);
+  void releaseUnanswered(const std::string& frameId);
   bool finished_ = false;  // closed, failed or ended by the user: no more events
   std::shared_ptr<bool> alive_;
 };

@@ -1,12 +1,12 @@
 #include "platform/linux/devtools_connection.hpp"
 
-#include <iostream>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <iostream>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace palumeno::platform::linuxos {
 namespace {
@@ -65,7 +65,7 @@ void DevToolsConnection::shutDown() {
 }
 
 void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
-                              ReplyHandler onReply, bool open) {
+                              ReplyHandler onReply) {
   if (closed_) {
     if (onReply) onReply(DevToolsReply{false, Json::object(), "the web engine's connection is closed"});
     return;
@@ -79,15 +79,22 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
   outbox_ += params.dump(-1, ' ', false, Json::error_handler_t::replace);
   outbox_ += "}";
   outbox_.push_back('\0');
-  pending_.emplace(id, Pending{std::move(onReply), std::chrono::steady_clock::now(), open});
+  pending_.emplace(id, Pending{std::move(onReply), sessionId});
   writeQueued();
 }
 
-std::chrono::steady_clock::duration DevToolsConnection::oldestPendingAge() const {
-  // Ids grow with time, so the first entry counted is the oldest.
-  for (const auto& [id, pending] : pending_)
-    if (!pending.open) return std::chrono::steady_clock::now() - pending.sent;
-  return {};
+void DevToolsConnection::abandon(const std::string& sessionId) {
+  std::vector<ReplyHandler> waiting;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->second.sessionId != sessionId) {
+      ++it;
+      continue;
+    }
+    if (it->second.handler) waiting.push_back(std::move(it->second.handler));
+    it = pending_.erase(it);
+  }
+  // Answered after the table is settled: a handler may send again.
+  for (auto& handler : waiting) handler(DevToolsReply{false, Json::object(), "the page's renderer is gone"});
 }
 
 int DevToolsConnection::onWritable(int, unsigned, void* self) {

@@ -1,7 +1,6 @@
 #pragma once
 // The DevTools protocol over the engine's pipe: NUL-terminated JSON, commands on one fd,
 // replies and events on the other. Lives on the main thread's GLib loop.
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,19 +32,17 @@ class DevToolsConnection {
   DevToolsConnection& operator=(const DevToolsConnection&) = delete;
 
   // An empty sessionId addresses the browser itself.
-  // `open` marks a command whose reply may legitimately take long (a script awaiting a page promise);
-  // the hang watch does not count it.
   void send(const std::string& method, Json params = Json::object(), const std::string& sessionId = {},
-            ReplyHandler onReply = nullptr, bool open = false);
+            ReplyHandler onReply = nullptr);
   bool closed() const { return closed_; }
-  // Age of the oldest command still waiting for its reply, open ones aside (zero when none waits).
-  std::chrono::steady_clock::duration oldestPendingAge() const;
+  // The session's target is gone (its renderer crashed or it detached): what waits on it is answered with an
+  // error now, as the engine will not answer it.
+  void abandon(const std::string& sessionId);
 
  private:
   struct Pending {
     ReplyHandler handler;
-    std::chrono::steady_clock::time_point sent;
-    bool open;
+    std::string sessionId;
   };
   static int onReadable(int fd, unsigned condition, void* self);
   static int onWritable(int fd, unsigned condition, void* self);

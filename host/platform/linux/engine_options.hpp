@@ -16,8 +16,11 @@ struct EngineOptions {
   // Further host-resolver rules, e.g. "MAP cloud.example 127.0.0.1:4443".
   std::vector<std::string> hostResolverRules;
   std::vector<std::string> extraSwitches;
-  // A command unanswered this long means the engine hangs.
+  // The browser process leaving the host's question unanswered this long means the engine hangs.
   std::chrono::milliseconds hangTimeout{30000};
+  // A page's renderer leaving it unanswered this long is stuck, and its page is started again. A page that
+  // keeps its renderer busy this long is no use at a till either.
+  std::chrono::milliseconds rendererHangTimeout{10000};
 };
 
 }  // namespace palumeno::platform::linuxos

@@ -1,6 +1,7 @@
 #include "src/lib/host_app.hpp"
 
 #include <iostream>
+#include <tuple>
 
 #include "assets/app_scheme.hpp"
 #include "assets/asset_table.hpp"
@@ -114,6 +115,46 @@ void HostApp::createMainWindow() {
   }
 
   buildBridge(*main, webView.profileDir);
+  mainWindow_ = main;
+  openWindow(*main);
+}
+
+void HostApp::openWindow(const WindowSpec& window) {
+  auto opened = platform_.windows.createWindow(window, webViewSpec(window), windowEvents());
+  if (!opened) return stop(1, "Failed to setup app: " + opened.error());
+  window_ = std::move(*opened);
+}
+
+void HostApp::onEngineFailed(const std::string& reason) {
+  if (!engineRestarts_.allowsRestart(RestartBudget::Clock::now())) {
+    std::cerr << "the web view ended: " << reason << std::endl;
+    platform::MessageDialogSpec notice{"Error", platform::DialogIcon::Error,
+                                       std::string(config_.appName) +
+                                           " stopped: its web engine failed three times in a minute.\n\n"
+                                           "Start it again. If this keeps happening, restart the computer."};
+    platform_.dialogs.showMessage(notice, [this] { stop(1); });
+    return;
+  }
+  std::cerr << "the web view ended: " << reason << "; it is started again" << std::endl;
+  // Not from inside the failed window's own report: it is ended first, with whatever is left of its engine.
+  platform_.loop.post([this] {
+    window_.reset();
+    // The new engine's frames are new ones: nothing kept for the old ones can reach a page any more.
+    bridge_->forgetAllFrames();
+    WindowSpec again = *mainWindow_;
+    if (placement_.position) {
+      std::tie(again.x, again.y) = *placement_.position;
+      again.center = false;
+    }
+    if (placement_.size) {
+      again.width = static_cast<int>(placement_.size->first / placement_.scale + 0.5);
+      again.height = static_cast<int>(placement_.size->second / placement_.scale + 0.5);
+    }
+    openWindow(again);
+  });
+}
+
+platform::WindowEvents HostApp::windowEvents() {
   platform::WindowEvents events;
   events.message = [this](const platform::PageMessage& message) {
     bridge_->onPageMessage(message.text, message.sourceUrl, message.frameId);
@@ -130,9 +171,12 @@ void HostApp::createMainWindow() {
                           bridge::jsonText(bridge::Json(url)) + "}))",
                       "", [](Result<std::string>) {});
   };
+  events.frameGone = [this](const std::string& frameId) { bridge_->forgetFrame(frameId); };
   events.closed = [this] { stop(0); };
+  // An engine that never came up is not worth another try; one that ran and then failed is started again.
   events.failed = [this](const std::string& reason) {
-    stop(1, (running_ ? "the web view ended: " : "Failed to setup app: ") + reason);
+    if (!running_) return stop(1, "Failed to setup app: " + reason);
+    onEngineFailed(reason);
   };
   // File drags never reach the pages' own handlers; pages that want them listen for these events.
   events.fileDrag = [this](const platform::FileDrag& drag) {
@@ -149,6 +193,9 @@ void HostApp::createMainWindow() {
   };
   events.windowChanged = [this](const platform::WindowChange& change) {
     using Kind = platform::WindowChange::Kind;
+    if (change.kind == Kind::Moved) placement_.position = {change.x, change.y};
+    if (change.kind == Kind::Resized || change.kind == Kind::ScaleChanged) placement_.size = {change.width, change.height};
+    if (change.kind == Kind::ScaleChanged && change.scaleFactor > 0) placement_.scale = change.scaleFactor;
     switch (change.kind) {
       case Kind::Resized:
         return bridge_->events().emit("host://resize", {{"width", change.width}, {"height", change.height}});
@@ -164,9 +211,7 @@ void HostApp::createMainWindow() {
       case Kind::ThemeChanged: return bridge_->events().emit("host://theme-changed", change.dark ? "dark" : "light");
     }
   };
-  auto window = platform_.windows.createWindow(*main, std::move(webView), std::move(events));
-  if (!window) return stop(1, "Failed to setup app: " + window.error());
-  window_ = std::move(*window);
+  return events;
 }
 
 void HostApp::stop(int status, const std::string& message) {

@@ -3,6 +3,8 @@
 // platform together and owns nothing else.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "assets/asset_table.hpp"
@@ -12,6 +14,7 @@
 #include "src/lib/window_links.hpp"
 #include "src/lib/platform_services.hpp"
 #include "src/lib/plugin_registry.hpp"
+#include "src/lib/restart_budget.hpp"
 
 namespace palumeno {
 
@@ -35,6 +38,10 @@ class HostApp {
 
  private:
   void createMainWindow();
+  // Opens the window and its engine; again, in the same place, after the engine failed.
+  void openWindow(const WindowSpec& window);
+  platform::WindowEvents windowEvents();
+  void onEngineFailed(const std::string& reason);
   void stop(int status, const std::string& message = {});
   platform::WebViewSpec webViewSpec(const WindowSpec& window) const;
   void buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir);
@@ -52,6 +59,14 @@ class HostApp {
   std::unique_ptr<platform::System::FolderLock> profileLock_;
   std::unique_ptr<platform::WebViewWindow> window_;
   bool running_ = false;
+  const WindowSpec* mainWindow_ = nullptr;
+  // Where the window was last seen, to put it back there when its engine is started again.
+  struct Placement {
+    std::optional<std::pair<int, int>> position;
+    std::optional<std::pair<int, int>> size;  // the inner area, physical pixels
+    double scale = 1.0;
+  } placement_;
+  RestartBudget engineRestarts_{3, std::chrono::seconds(60)};
 };
 
 // The window's address as the web view sees it: index.html is the app origin's root.

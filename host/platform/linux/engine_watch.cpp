@@ -1,0 +1,73 @@
+#include "platform/linux/engine_watch.hpp"
+
+namespace palumeno::platform::linuxos {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kTick = 1s;
+// Long enough for a page that was started again to load its document and answer.
+constexpr auto kRecoveryGrace = 10s;
+
+}  // namespace
+
+EngineWatch::EngineWatch(EventLoop& loop, DevToolsConnection& connection, Limits limits,
+                         std::function<void()> browserHung, std::function<void(const std::string&)> rendererHung)
+    : loop_(loop), connection_(connection), limits_(limits), browserHung_(std::move(browserHung)),
+      rendererHung_(std::move(rendererHung)) {
+  loop_.postDelayed(kTick, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) tick();
+  });
+}
+
+EngineWatch::~EngineWatch() { *alive_ = false; }
+
+void EngineWatch::watch(const std::string& sessionId) { renderers_.try_emplace(sessionId); }
+
+void EngineWatch::forget(const std::string& sessionId) { renderers_.erase(sessionId); }
+
+void EngineWatch::excuse(const std::string& sessionId) {
+  auto it = renderers_.find(sessionId);
+  if (it == renderers_.end()) return;
+  it->second.waiting = false;
+  ++it->second.generation;  // an answer to the old question no longer counts
+  it->second.excusedUntil = std::chrono::steady_clock::now() + kRecoveryGrace;
+}
+
+void EngineWatch::ask(const std::string& sessionId, Probe& probe) {
+  probe.waiting = true;
+  probe.sent = std::chrono::steady_clock::now();
+  unsigned generation = ++probe.generation;
+  // Any answer will do, an error included: a renderer that answers is alive, and a page that went away is the
+  // business of whoever saw it go.
+  auto answered = [this, sessionId, generation, alive = std::weak_ptr<bool>(alive_)](const DevToolsReply&) {
+    if (!alive.lock()) return;
+    Probe* probe = sessionId.empty() ? &browser_ : nullptr;
+    if (!probe)
+      if (auto it = renderers_.find(sessionId); it != renderers_.end()) probe = &it->second;
+    if (probe && probe->generation == generation) probe->waiting = false;
+  };
+  if (sessionId.empty()) connection_.send("Browser.getVersion", {}, {}, answered);
+  else connection_.send("Runtime.evaluate", {{"expression", "0"}}, sessionId, answered);
+}
+
+void EngineWatch::tick() {
+  if (connection_.closed()) return;
+  auto now = std::chrono::steady_clock::now();
+  if (browser_.waiting && now - browser_.sent > limits_.browser) return browserHung_();
+  if (!browser_.waiting) ask({}, browser_);
+  std::vector<std::string> hung;
+  for (auto& [sessionId, probe] : renderers_) {
+    if (now < probe.excusedUntil) continue;
+    if (probe.waiting && now - probe.sent > limits_.renderer) hung.push_back(sessionId);
+    else if (!probe.waiting) ask(sessionId, probe);
+  }
+  for (const auto& sessionId : hung) {
+    excuse(sessionId);
+    rendererHung_(sessionId);
+  }
+  loop_.postDelayed(kTick, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) tick();
+  });
+}
+
+}  // namespace palumeno::platform::linuxos

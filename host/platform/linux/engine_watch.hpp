@@ -1,0 +1,54 @@
+#pragma once
+// Tells a dead engine from a busy page. The browser process answers the host at once whatever its pages do, so
+// a question it leaves unanswered for long means the engine is gone; a page's renderer that stops answering
+// is that page alone, and only that page is started again.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/event_loop.hpp"
+#include "platform/linux/devtools_connection.hpp"
+
+namespace palumeno::platform::linuxos {
+
+class EngineWatch {
+ public:
+  struct Limits {
+    std::chrono::milliseconds browser;
+    std::chrono::milliseconds renderer;
+  };
+  EngineWatch(EventLoop& loop, DevToolsConnection& connection, Limits limits, std::function<void()> browserHung,
+              std::function<void(const std::string& sessionId)> rendererHung);
+  ~EngineWatch();
+  EngineWatch(const EngineWatch&) = delete;
+  EngineWatch& operator=(const EngineWatch&) = delete;
+
+  // The page behind this session is watched from now on, until it is forgotten.
+  void watch(const std::string& sessionId);
+  void forget(const std::string& sessionId);
+  // The session's page is being started again: it is not judged until its new document has had time to come.
+  void excuse(const std::string& sessionId);
+
+ private:
+  struct Probe {
+    std::chrono::steady_clock::time_point sent{};
+    std::chrono::steady_clock::time_point excusedUntil{};
+    unsigned generation = 0;
+    bool waiting = false;
+  };
+  void tick();
+  void ask(const std::string& sessionId, Probe& probe);
+
+  EventLoop& loop_;
+  DevToolsConnection& connection_;
+  Limits limits_;
+  std::function<void()> browserHung_;
+  std::function<void(const std::string&)> rendererHung_;
+  Probe browser_;
+  std::map<std::string, Probe> renderers_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace palumeno::platform::linuxos
