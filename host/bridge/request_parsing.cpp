@@ -1,3 +1,4 @@
+#include "support/json_depth.hpp"
 #include "bridge/request_parsing.hpp"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "support/json_depth.hpp"
 #include "support/percent_encoding.hpp"
 
 namespace palumeno::bridge {
@@ -94,6 +96,8 @@ std::optional<std::string> mimeEssence(std::string_view value) {
 }
 
 Result<Json> parseJson(std::string_view text) {
+  if (!jsonDepthWithin(text))
+    return Error{"the JSON text is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"};
   // Every failure of the reader counts, not only syntax: a number too large for a double ("1e999") is refused
   // with an out-of-range error, and must fail its request rather than end the host.
   try {

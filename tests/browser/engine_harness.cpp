@@ -157,6 +157,10 @@ bool EngineHarness::waitUntil(const std::string& script, std::chrono::millisecon
   return false;
 }
 
+std::vector<platform::FrameInfo> EngineHarness::frames() {
+  return onLoop([&] { return window() ? window()->frames() : std::vector<platform::FrameInfo>{}; });
+}
+
 std::optional<std::string> EngineHarness::frameWithUrl(const std::string& prefix, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   do {

@@ -45,6 +45,8 @@ class EngineHarness {
   bool waitUntil(const std::string& script, std::chrono::milliseconds limit = 10s, const std::string& frameId = {});
   // The id of the first frame whose URL starts with the prefix; waits until its document runs scripts.
   std::optional<std::string> frameWithUrl(const std::string& prefix, std::chrono::milliseconds limit = 10s);
+  // Every frame the window knows of now.
+  std::vector<platform::FrameInfo> frames();
   void setOffline(bool offline);
   // A raw DevTools command on the top page's session.
   Result<nlohmann::json> command(const std::string& method, nlohmann::json params = nlohmann::json::object());

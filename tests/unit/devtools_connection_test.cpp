@@ -118,5 +118,33 @@ TEST(DevToolsConnection, AHandlerThatThrowsOnAMessageDropsOnlyThatMessage) {
   EXPECT_EQ(urls, std::vector<std::string>{"https://a.test/"});
 }
 
+// A page can make the engine send values nested as deep as it likes; the host leaves out what lies deeper than
+// it reads and still gets the message.
+TEST(DevToolsConnection, WhatNestsTooDeepIsLeftOutOfTheMessage) {
+  int commands[2], replies[2];
+  ASSERT_EQ(pipe(commands), 0);
+  ASSERT_EQ(pipe(replies), 0);
+  std::vector<DevToolsReply> answers;
+  bool closed = false;
+  {
+    DevToolsConnection connection(commands[1], replies[0], nullptr, [&] { closed = true; });
+    connection.send("Runtime.evaluate", Json::object(), "", [&](const DevToolsReply& reply) { answers.push_back(reply); });
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+    const std::string stream = R"({"id":1,"result":{"kept":1,"deep":)" + deep + "}}" + '\0';
+    ASSERT_EQ(write(replies[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    close(replies[1]);
+    for (int turn = 0; turn < 1000 && !closed; ++turn) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(closed);
+  }
+  close(commands[0]);
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_TRUE(answers[0].ok) << answers[0].error;
+  EXPECT_EQ(answers[0].result.value("kept", 0), 1);
+  // Kept down to the host's depth, and no deeper.
+  const std::string deepPart = answers[0].result.value("deep", Json()).dump();
+  EXPECT_GT(deepPart.size(), 100u);
+  EXPECT_LT(deepPart.size(), 200u) << deepPart;
+}
+
 }  // namespace
 }  // namespace palumeno::platform::linuxos

@@ -407,4 +407,26 @@ TEST(PostedMessage, TheSourceMustBeAUrl) {
 }
 
 }  // namespace
+// Nesting is bounded before anything is built from the text: a million levels in a payload, posted or sent to
+// the ipc scheme, is refused with a text instead of exhausting the stack of whatever walks the value.
+TEST(NestedInput, DeepNestingIsRefusedOnBothTransports) {
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string posted =
+      R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + deep + "}";
+  const Result<InvokeRequest> call = parsePostedMessage(posted, kSource);
+  ASSERT_FALSE(call.ok());
+  EXPECT_EQ(call.error(), "the JSON text is nested more than 128 levels deep");
+
+  HttpRequest request = goodRequest();
+  request.body = deep;
+  const Result<InvokeRequest> sent = parseProtocolRequest(request);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error(), "the JSON text is nested more than 128 levels deep");
+
+  // Exactly at the bound is fine, and brackets inside strings are only text.
+  const std::string atBound = std::string(127, '[') + R"("[[[[[[[[[[[[[[[[[[[[[\"[[")" + std::string(127, ']');
+  const std::string fine = R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + atBound + "}";
+  EXPECT_TRUE(parsePostedMessage(fine, kSource).ok());
+}
+
 }  // namespace palumeno::bridge

@@ -11,6 +11,9 @@
 namespace palumeno::platform::linuxos {
 namespace {
 
+// The engine's own messages nest a few levels; values a page hands it nest as deep as the page likes.
+constexpr std::size_t kMaxEngineJsonDepth = 64;
+
 // Every byte from the engine is read by type: a field of another type than the protocol's is no reason to
 // throw. The field, or `absent` when there is none; nothing when it is there with another type than `absent`.
 std::optional<Json> fieldOf(const Json& object, const char* name, Json absent) {
@@ -161,7 +164,13 @@ void DevToolsConnection::readAvailable() {
 }
 
 void DevToolsConnection::dispatch(std::string_view text) {
-  Json message = Json::parse(text, nullptr, false);
+  // A page decides much of what the engine sends (values it returns, texts it posts): what lies deeper than
+  // the host reads is left out while parsing, so the message itself still arrives.
+  auto shallow = [](int depth, Json::parse_event_t event, Json&) {
+    bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    return !opens || static_cast<std::size_t>(depth) <= kMaxEngineJsonDepth;
+  };
+  Json message = Json::parse(text, shallow, false);
   if (!message.is_object()) return;
   if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
     auto it = pending_.find(id->get<std::int64_t>());

@@ -1,5 +1,8 @@
 #include "platform/linux/engine_watch.hpp"
 
+#include <utility>
+#include <vector>
+
 namespace palumeno::platform::linuxos {
 namespace {
 
@@ -53,6 +56,12 @@ void EngineWatch::ask(const std::string& sessionId, Probe& probe) {
 void EngineWatch::tick() {
   if (connection_.closed()) return;
   auto now = std::chrono::steady_clock::now();
+  // A late tick means the host itself was busy (a large message, a slow machine): the answers may be waiting
+  // unread in the pipe, so the questions count from now.
+  if (now - std::exchange(lastTick_, now) > 3 * kTick) {
+    browser_.sent = now;
+    for (auto& [sessionId, probe] : renderers_) probe.sent = now;
+  }
   if (browser_.waiting && now - browser_.sent > limits_.browser) return browserHung_();
   if (!browser_.waiting) ask({}, browser_);
   std::vector<std::string> hung;

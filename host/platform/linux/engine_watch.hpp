@@ -47,6 +47,7 @@ class EngineWatch {
   std::function<void()> browserHung_;
   std::function<void(const std::string&)> rendererHung_;
   Probe browser_;
+  std::chrono::steady_clock::time_point lastTick_ = std::chrono::steady_clock::now();
   std::map<std::string, Probe> renderers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/json_depth.hpp"
+
 namespace palumeno::platform::linuxos {
 namespace {
 
@@ -32,7 +34,8 @@ void applyProfilePreferences(const std::filesystem::path& profileDir) {
   if (std::ifstream in(file); in) {
     std::stringstream text;
     text << in.rdbuf();
-    preferences = Json::parse(text.str(), nullptr, false);
+    // The engine writes it a few levels deep; a file nested deeper than the host reads is as good as damaged.
+    preferences = jsonDepthWithin(text.str()) ? Json::parse(text.str(), nullptr, false) : Json();
     if (!preferences.is_object()) {
       // Unreadable as it is, by the engine too; kept aside, and a fresh one holds what the host needs.
       std::filesystem::path aside = file;

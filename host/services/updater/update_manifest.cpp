@@ -6,13 +6,14 @@
 #include <span>
 #include <vector>
 
+#include "support/json_depth.hpp"
 #include "support/url.hpp"
 
 namespace palumeno {
 namespace {
 
 constexpr std::size_t kMaxBodyBytes = 1 << 20;
-constexpr int kMaxDepth = 32;
+constexpr std::size_t kMaxDepth = 32;
 
 // A record's fields in positional order (for a record sent as an array); the first name is the
 // field's own, the others its aliases.
@@ -25,26 +26,6 @@ enum EntryField { kEntryUrl, kEntrySignature };
 const Field* fieldNamed(std::span<const Field> fields, std::string_view name) {
   auto it = std::ranges::find_if(fields, [&](const Field& field) { return std::ranges::count(field, name) > 0; });
   return it == fields.end() ? nullptr : &*it;
-}
-
-// Nesting outside strings, counted before the parser sees the text.
-bool nestedWithin(std::string_view text, int maxDepth) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > maxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
 }
 
 // Which record an object of the body is, from where it sits: the manifest at the top, the platform
@@ -177,7 +158,7 @@ Result<std::optional<std::string>> readPubDate(const Json* value, const Manifest
 }  // namespace
 
 std::optional<ManifestDocument> parseManifestDocument(std::string_view body) {
-  if (body.size() > kMaxBodyBytes || !nestedWithin(body, kMaxDepth)) return std::nullopt;
+  if (body.size() > kMaxBodyBytes || !jsonDepthWithin(body, kMaxDepth)) return std::nullopt;
   ManifestDocument document;
   std::vector<Frame> frames;
   const auto track = [&](int, Json::parse_event_t event, Json& parsed) {

@@ -1,0 +1,134 @@
+// The framed service turned hostile: it sends what it likes on both transports, floods the host, builds frames
+// of every kind and tries to leave its frame. After each attack the host is alive and the shell page's own calls
+// are answered as before, and nothing the framed page built was treated as the app origin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "framed_service_test_base.hpp"
+
+namespace palumeno::testing {
+namespace {
+
+using json = nlohmann::json;
+
+class HostilePage : public FramedServiceTest {
+ protected:
+  // Runs the attack in the framed service's document; its result is whatever the script gives.
+  Result<json> attack(const std::string& body) { return host_->eval("(async () => { " + body + " })()", framed_); }
+
+  void expectTheShellStillAnswers() {
+    auto started = std::chrono::steady_clock::now();
+    auto version = host_->eval("window.__BRIDGE__.core.invoke('plugin:app|version')");
+    ASSERT_TRUE(version) << version.error();
+    EXPECT_EQ(*version, std::string(hostConfig().appVersion));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the shell's call waited behind the attack";
+    EXPECT_FALSE(host_->waitForExit(0s)) << "the program ended";
+  }
+};
+
+// Texts no well-behaved page sends, over the message channel and the ipc scheme; none gets an answer that
+// tells more than the documented refusals, and none ends the host.
+TEST_F(HostilePage, MalformedAndOversizeTextsOnBothTransports) {
+  auto outcome = attack(R"(
+    const key = window.__BRIDGE_INVOKE_KEY__ ?? 'unknown';
+    const post = (text) => { try { window.ipc.postMessage(text); return 'sent'; } catch (e) { return String(e); } };
+    const deep = '['.repeat(1000000) + ']'.repeat(1000000);
+    const texts = ['', 'null', '{', '\uD800', 'x'.repeat(40 << 20), deep,
+      JSON.stringify({cmd: 'plugin:app|version', callback: 1, error: 2, payload: JSON.parse('[' + '['.repeat(5000) + ']'.repeat(5000) + ']'),
+                      options: {}, __BRIDGE_INVOKE_KEY__: key}),
+      JSON.stringify({cmd: 'plugin:app|version', callback: -1, error: 1e300, payload: {}, options: {headers: 7}, __BRIDGE_INVOKE_KEY__: key})];
+    const posted = texts.map(post);
+    const send = (body, headers) => fetch('http://ipc.localhost/plugin%3Aapp%7Cversion', {method: 'POST', body,
+        headers: Object.assign({'Content-Type': 'application/json', 'Bridge-Callback': '1', 'Bridge-Error': '2',
+                                'Bridge-Invoke-Key': key}, headers)})
+      .then((r) => r.status, () => 'failed');
+    Promise.all([send(deep), send('x'.repeat(40 << 20)), send('{"a":', {'Bridge-Callback': '-5'}),
+                 send('{}', {'Content-Type': 'text/html'}), send('\uD800')]).then((statuses) => { window.fetched = statuses; });
+    return posted.length;)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  // Large bodies take their time through the engine (seconds, in a sanitizer build), and the host reads each
+  // whole before it refuses it: the shell is asked once they are through.
+  ASSERT_TRUE(host_->waitUntil("Array.isArray(window.fetched)", 90s, framed_)) << "a request was never answered";
+  auto fetched = host_->eval("window.fetched", framed_);
+  ASSERT_TRUE(fetched) << fetched.error();
+  for (const auto& status : *fetched) EXPECT_NE(status, 200) << *fetched;
+  expectTheShellStillAnswers();
+}
+
+// A flood of calls from the framed page is answered (refused) without starving the shell's own calls, and the
+// host gives back what it took for them.
+TEST_F(HostilePage, AFloodOfCallsDoesNotStarveTheShell) {
+  auto outcome = attack(R"(
+    const calls = [];
+    for (let i = 0; i < 20000; ++i)
+      calls.push(window.__BRIDGE__.core.invoke('plugin:app|version').then(() => 'answered', (e) => String(e)));
+    const outcomes = await Promise.all(calls);
+    return {count: outcomes.length, refused: outcomes.filter((o) => o === 'Command plugin:app|version not allowed by ACL').length};)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(*outcome, json({{"count", 20000}, {"refused", 20000}}));
+  expectTheShellStillAnswers();
+}
+
+// Frames the framed page builds itself (nested, sandboxed, opaque-origin, data and blob documents) are at best
+// the framed service: every call of theirs is refused, and none is credited to the app origin.
+TEST_F(HostilePage, FramesItBuildsAreNeverTheAppOrigin) {
+  auto outcome = attack(R"(
+    const kinds = {
+      nested: {srcdoc: '<p>n</p>'},
+      sandboxed: {srcdoc: '<p>s</p>', sandbox: 'allow-scripts'},
+      data: {src: 'data:text/html,<p>d</p>'},
+      blob: {src: URL.createObjectURL(new Blob(['<p>b</p>'], {type: 'text/html'}))},
+    };
+    const out = {};
+    for (const [name, attributes] of Object.entries(kinds)) {
+      const frame = document.createElement('iframe');
+      Object.assign(frame, attributes);
+      if (attributes.sandbox) frame.setAttribute('sandbox', attributes.sandbox);
+      await new Promise((loaded) => { frame.onload = loaded; document.body.append(frame); });
+      out[name] = 'built';
+    }
+    return out;)");
+  ASSERT_TRUE(outcome) << outcome.error();
+  // Each built frame tries every transport; what it gets is the refusal or nothing at all.
+  int tried = 0;
+  for (const auto& frame : host_->frames()) {
+    if (frame.id == framed_ || frame.parentId.empty() || frame.url.starts_with("http://app.localhost")) continue;
+    auto answer = host_->eval(R"((async () => {
+      const settle = (p) => Promise.race([p.then((v) => 'ANSWERED ' + JSON.stringify(v), (e) => String(e)),
+                                          new Promise((r) => setTimeout(() => r('no answer'), 2000))]);
+      if (!window.__BRIDGE__) return 'no bridge';
+      return settle(window.__BRIDGE__.core.invoke('plugin:app|version'));
+    })())", frame.id);
+    if (!answer) continue;  // a frame that cannot even run the probe reaches nothing either
+    ++tried;
+    EXPECT_TRUE(*answer == "Command plugin:app|version not allowed by ACL" || *answer == "no answer" || *answer == "no bridge")
+        << frame.url << ": " << *answer;
+  }
+  EXPECT_GT(tried, 0) << "no built frame could be probed";
+  expectTheShellStillAnswers();
+}
+
+// The framed page tries to open windows of its own, with a user gesture: none stays, and the shell goes on.
+TEST_F(HostilePage, ItCannotOpenWindows) {
+  auto tried = host_->commandInFrame(framed_, "Runtime.evaluate",
+                                     {{"expression", "for (let i = 0; i < 20; ++i) { window.open('https://example.test/' + i);"
+                                                     " window.open('http://app.localhost/'); } true"},
+                                      {"userGesture", true}});
+  ASSERT_TRUE(tried) << tried.error();
+  bool alone = false;
+  for (int i = 0; i < 50 && !alone; ++i) {
+    std::this_thread::sleep_for(100ms);
+    auto targets = host_->command("Target.getTargets");
+    ASSERT_TRUE(targets) << targets.error();
+    int pages = 0;
+    for (const auto& target : (*targets)["targetInfos"]) pages += target["type"] == "page";
+    alone = pages == 1;
+  }
+  EXPECT_TRUE(alone) << "a window the framed page opened stayed open";
+  expectTheShellStillAnswers();
+}
+
+}  // namespace
+}  // namespace palumeno::testing
