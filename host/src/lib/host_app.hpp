@@ -36,6 +36,8 @@ class HostApp {
  private:
   void createMainWindow();
   void stop(int status, const std::string& message = {});
+  // Starts this program again with its own arguments, once everything of this run has let go of the profile.
+  int startAgain();
   platform::WebViewSpec webViewSpec(const WindowSpec& window) const;
   void buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir);
 
@@ -52,6 +54,7 @@ class HostApp {
   std::unique_ptr<platform::System::FolderLock> profileLock_;
   std::unique_ptr<platform::WebViewWindow> window_;
   bool running_ = false;
+  bool restartRequested_ = false;  // main thread only
 };
 
 // The window's address as the web view sees it: index.html is the app origin's root.
