@@ -60,22 +60,29 @@ class LinkOpening : public ::testing::Test {
     std::ifstream in(folders_->path() / "opened");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  static bool waitForOpened() {
+  bool waitForOpened() {
     for (int i = 0; i < 200 && opened().empty(); ++i) std::this_thread::sleep_for(50ms);
+    if (opened().empty())
+      ADD_FAILURE() << "nothing opened; the page's unhandled rejections: " << value("__rejections").dump()
+                    << "; the mouse events it saw: " << value("__seen").dump();
     return !opened().empty();
   }
 
-  // A link on top of everything else in the document, at its top left corner, with a marker the page keeps as
+  // A link on top of everything else in the document, `at` pixels from its top left corner, with a marker the page keeps as
   // long as it is not replaced, and a record of the rejections that no one handled.
-  void placeLink(const std::string& attributes, const std::string& frameId) {
+  void placeLink(const std::string& attributes, const std::string& frameId, int at = 0) {
     auto placed = host_->eval(
-        "window.__kept = true; window.__rejections = [];"
+        "{ window.__kept = true; window.__rejections = []; window.__hovered = false;"
         "addEventListener('unhandledrejection', (e) => __rejections.push(String(e.reason)));"
         "document.getElementById('probe-link')?.remove();"
         "const a = document.createElement('a'); a.id = 'probe-link'; " + attributes + ";"
-        "a.style.cssText = 'position:fixed;left:0;top:0;width:120px;height:60px;display:block;z-index:2147483647';"
+        "a.style.cssText = 'position:fixed;left:" + std::to_string(at) + "px;top:" + std::to_string(at) +
+        "px;width:120px;height:60px;display:block;z-index:2147483647';"
         "a.innerHTML = '<span style=\"display:block;width:120px;height:60px\">open</span>';"
-        "document.body.append(a); true",
+        "a.addEventListener('mouseover', () => { window.__hovered = true; });"
+        "window.__seen = []; for (const type of ['mousedown', 'mouseup', 'click'])"
+        "  addEventListener(type, (e) => __seen.push(type + ' ' + e.target.nodeName), true);"
+        "document.body.append(a); } true",
         frameId);
     ASSERT_TRUE(placed) << placed.error();
   }
@@ -86,14 +93,25 @@ class LinkOpening : public ::testing::Test {
     return result ? *result : json("no value: " + result.error());
   }
 
-  // A left click with the mouse at a point of the window.
-  void click(double x, double y) {
-    for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
-      json event = {{"type", type}, {"x", x}, {"y", y}, {"button", type == std::string("mouseMoved") ? "none" : "left"},
-                    {"clickCount", 1}};
+  // A left click with the mouse at a point of the window, on the link placed in the frame's document. The press
+  // waits until the link has seen the mouse arrive, as a person's would: until the engine has drawn a link just
+  // placed over another frame, the mouse still reaches that frame.
+  void click(double x, double y, const std::string& frameId = {}) {
+    auto send = [&](const char* type, double at, const char* button, int buttons, int clicks) {
+      json event = {{"type", type}, {"x", at}, {"y", y}, {"button", button}, {"buttons", buttons}, {"clickCount", clicks}};
       auto sent = host_->command("Input.dispatchMouseEvent", event);
       ASSERT_TRUE(sent) << sent.error();
+    };
+    bool arrived = false;
+    for (int i = 0; i < 100 && !arrived; ++i) {
+      send("mouseMoved", x + i % 2, "none", 0, 0);
+      auto hovered = host_->eval("window.__hovered === true", frameId);
+      arrived = hovered && *hovered == true;
+      if (!arrived) std::this_thread::sleep_for(50ms);
     }
+    ASSERT_TRUE(arrived) << "the mouse never reached the link";
+    send("mousePressed", x, "left", 1, 1);
+    send("mouseReleased", x, "left", 0, 1);
   }
 
   // Where the framed document's top left corner is in the window, once nothing covers it there.
@@ -147,8 +165,9 @@ TEST_F(LinkOpening, TheSameClickInTheFramedServiceOpensNothingAndTheFrameStays) 
   auto [left, top] = frameCorner();
   auto address = host_->eval("location.href", framed_);
   ASSERT_TRUE(address) << address.error();
-  placeLink("a.href = 'https://example.test/elsewhere'; a.target = '_blank'", framed_);
-  click(left + 30, top + 30);
+  // Away from where the program's own link goes next, so that the mouse leaves the frame for it.
+  placeLink("a.href = 'https://example.test/elsewhere'; a.target = '_blank'", framed_, 200);
+  click(left + 230, top + 230, framed_);
   EXPECT_TRUE(host_->waitUntil("__rejections.length === 1", 10s, framed_));
   EXPECT_EQ(value("__rejections[0]", framed_), json("Command plugin:shell|open not allowed by ACL"));
   EXPECT_EQ(value("window.__kept === true && location.href", framed_), *address);
