@@ -98,7 +98,9 @@ int HostApp::run() {
   bridge_.reset();
   window_.reset();  // waits for the engine to end, which lets go of its own hold on the profile
   profileLock_.reset();
-  if (restartRequested_ && status == process::kRestartStatus) return startAgain();
+  // The mark decides, not the status: an end that the engine or the window reports in the same turn of the loop
+  // does not undo a restart.
+  if (restartRequested_) return startAgain();
   return status;
 }
 
