@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config brotli libbrotli-dev nlohmann-json3-dev libgtk-3-dev libx11-dev
-  libsodium-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev
+  libsodium-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev libicu-dev
   # tests and benchmarks; dpkg-dev for dpkg-shlibdeps when a test builds the package
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
   # the web engine and the desktop under test

@@ -38,6 +38,14 @@ void Bridge::addPlugin(const std::string& name, CommandSet commands) {
   plugins_[name] = std::make_shared<const CommandSet>(std::move(commands));
 }
 
+std::vector<std::string> Bridge::commandNames() {
+  std::lock_guard lock(pluginsMutex_);
+  std::vector<std::string> names;
+  for (const auto& [plugin, commands] : plugins_)
+    for (const auto& [command, handler] : *commands) names.push_back("plugin:" + plugin + "|" + command);
+  return names;
+}
+
 std::unique_ptr<Channel> Bridge::channel(const Call& call, std::uint32_t id) {
   return std::make_unique<Channel>(id, call.site().frameId, page_, payloads_);
 }

@@ -31,6 +31,8 @@ class Bridge {
   ~Bridge();
 
   void addPlugin(const std::string& name, CommandSet commands);
+  // Every registered command's full name, "plugin:<plugin>|<command>", in order.
+  std::vector<std::string> commandNames();
 
   // A POST of the ipc scheme from a frame; `respond` gets exactly one response, or none for a wrong key.
   void onProtocolRequest(const HttpRequest& request, const std::string& frameId, std::function<void(HttpResponse)> respond);

@@ -27,8 +27,13 @@ class System {
   };
   // Takes the folder's lock; null while another holder has it.
   virtual std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) = 0;
-  // Opens an address with the user's default handler; does not wait for it.
+  // Opens an address with the user's default handler; does not wait for it. An error reads
+  // "<system message> (os error <code>)".
   virtual Result<Unit> openWithDefaultHandler(const std::string& address) = 0;
+  // Starts a program (looked up on the search path when its name holds no slash) with `arguments`, each handed
+  // over as one argument exactly as given, never through a shell; detached, not waited for. An error reads
+  // "<system message> (os error <code>)".
+  virtual Result<Unit> startProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
   // The running program's own file, when the system can tell.
   virtual std::optional<std::filesystem::path> executablePath() = 0;
   // The arguments the program was started with, without the program itself; bytes that are not UTF-8 become U+FFFD.

@@ -239,7 +239,7 @@ TEST_F(Bridge, TheGlobalApiWrapsTheCommands) {
       back: [back.constructor.name, back.type, back.x, back.y],
       tray: await B.tray.getById('x').then(() => 'ok', (e) => e),
       services: [Object.isFrozen(B.dialog), Object.getOwnPropertyDescriptor(B, 'updater').writable,
-                 await B.process.relaunch().then(() => 'ok', (e) => e)],
+                 await B.process.exit(2147483648).then(() => 'ended', (e) => e)],
     };)");
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ((*outcome)["namespaces"], json({"app", "core", "dialog", "dpi", "event", "image", "menu", "mocks", "path",
@@ -254,7 +254,8 @@ TEST_F(Bridge, TheGlobalApiWrapsTheCommands) {
   EXPECT_EQ((*outcome)["back"], json({"LogicalPosition", "Logical", 10, 4}));
   EXPECT_EQ((*outcome)["tray"], "Command plugin:tray|get_by_id is not supported on this platform");
   // The service namespaces are fixed in place and reach their plugins (which answer no commands yet).
-  EXPECT_EQ((*outcome)["services"], json({true, false, "Command restart not found"}));
+  EXPECT_EQ((*outcome)["services"],
+            json({true, false, "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647"}));
 }
 
 TEST_F(Bridge, AChannelDeliversEveryMessageInOrderLargeOnesIncluded) {

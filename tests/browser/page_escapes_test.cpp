@@ -25,9 +25,10 @@ class PageEscapes : public FramedServiceTest {
 
 TEST_F(PageEscapes, NoOtherWindowOpens) {
   ASSERT_EQ(pageTargets(), 1);
-  // As a person would: with a user gesture, which lets the engine's popup blocker through.
+  // As a person would: with a user gesture, which lets the engine's popup blocker through. The link's target is
+  // written in capitals, which the engine reads as a new window and the link-opening service leaves alone.
   for (const char* attempt : {"window.open('https://example.test/'); true",
-                              "const a = document.createElement('a'); a.href = 'https://example.test/x'; a.target = '_blank';"
+                              "const a = document.createElement('a'); a.href = 'https://example.test/x'; a.target = '_BLANK';"
                               "document.body.append(a); a.click(); true"}) {
     auto tried = host_->command("Runtime.evaluate", {{"expression", attempt}, {"userGesture", true}});
     ASSERT_TRUE(tried) << tried.error();

@@ -14,6 +14,7 @@
 
 #include "engine_harness.hpp"
 #include "minisign_tool.hpp"
+#include "program_stand_in.hpp"
 #include "run_program.hpp"
 #include "update_server.hpp"
 
@@ -22,49 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-bool engineOnDisplay() { return getenv("DISPLAY") != nullptr && getenv("PALUMENO_TEST_HEADFUL") != nullptr; }
-
-// This machine's system, except that the program is the packaged one in the private root, started with the
-// arguments a till might have been given.
-class InstalledProgram final : public platform::System {
- public:
-  InstalledProgram(fs::path program, std::vector<std::string> arguments)
-      : real_(fs::path(PALUMENO_UPDATE_STEP)), program_(std::move(program)), arguments_(std::move(arguments)) {}
-  Result<Unit> randomBytes(std::span<std::uint8_t> out) override { return real_.randomBytes(out); }
-  fs::path localDataDir() override { return real_.localDataDir(); }
-  std::optional<std::string> environment(const std::string& name) override { return real_.environment(name); }
-  std::unique_ptr<FolderLock> lockFolder(const fs::path& folder) override { return real_.lockFolder(folder); }
-  Result<Unit> openWithDefaultHandler(const std::string& address) override { return real_.openWithDefaultHandler(address); }
-  std::optional<fs::path> executablePath() override { return program_; }
-  std::vector<std::string> programArguments() override { return arguments_; }
-  Result<fs::path> makePrivateFolder(const std::string& prefix) override { return real_.makePrivateFolder(prefix); }
-  Result<Unit> launchInstaller(const InstallerLaunch& launch) override { return real_.launchInstaller(launch); }
-
- private:
-  platform::linuxos::LinuxSystem real_;
-  fs::path program_;
-  std::vector<std::string> arguments_;
-};
-
-std::optional<pid_t> processRunning(const fs::path& program) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    auto exe = fs::read_symlink(entry.path() / "exe", error);
-    if (!error && exe == program) return static_cast<pid_t>(std::stoi(name));
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> commandLine(pid_t pid) {
-  std::string all = readFile("/proc/" + std::to_string(pid) + "/cmdline");
-  std::vector<std::string> words;
-  for (std::size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
-    words.push_back(all.substr(start, end - start));
-  return words;
-}
 
 TEST(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) {
   if (!engineOnDisplay()) GTEST_SKIP() << "the restarted program needs a display; desktop.update_install runs this";
@@ -109,7 +67,7 @@ TEST(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) {
   const std::vector<std::string> arguments{"--till", "7", "", "ü b"};
 
   HostedSite site(std::string(hostConfig().serviceHost));
-  auto system = std::make_unique<InstalledProgram>(program, arguments);
+  auto system = std::make_unique<ProgramStandIn>(program, arguments);
   auto host = std::make_unique<HostUnderTest>(&site, work.path() / "data", permissionTable(), std::vector<Plugin>{},
                                               config, system.get());
   ASSERT_TRUE(host->waitForLoads(1));

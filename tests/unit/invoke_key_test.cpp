@@ -19,6 +19,7 @@ class FixedSystem final : public platform::System {
   std::optional<std::string> environment(const std::string&) override { return std::nullopt; }
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path&) override { return nullptr; }
   Result<Unit> openWithDefaultHandler(const std::string&) override { return Error{"not here"}; }
+  Result<Unit> startProgram(const std::string&, const std::vector<std::string>&) override { return Error{"not here"}; }
   std::optional<std::filesystem::path> executablePath() override { return std::nullopt; }
   std::vector<std::string> programArguments() override { return {}; }
   Result<std::filesystem::path> makePrivateFolder(const std::string&) override { return Error{"not here"}; }

@@ -151,6 +151,7 @@ class RecordingSystem final : public platform::System {
   std::optional<std::string> environment(const std::string&) override { return std::nullopt; }
   std::unique_ptr<FolderLock> lockFolder(const fs::path&) override { return nullptr; }
   Result<Unit> openWithDefaultHandler(const std::string&) override { return Error{"unused"}; }
+  Result<Unit> startProgram(const std::string&, const std::vector<std::string>&) override { return Error{"unused"}; }
   std::optional<fs::path> executablePath() override { return program; }
   std::vector<std::string> programArguments() override { return {"--till", "7", ""}; }
   Result<fs::path> makePrivateFolder(const std::string& prefix) override {

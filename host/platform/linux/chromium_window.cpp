@@ -16,6 +16,7 @@
 #include "embedded/window_watch_script.hpp"
 #include "platform/linux/profile_preferences.hpp"
 #include "platform/linux/stopped_processes.hpp"
+#include "platform/linux/window_placement.hpp"
 #include "platform/linux/x11_window_guard.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -244,16 +245,14 @@ void ChromiumWindow::placeWindow(int attempt) {
         return loop_.postDelayed(kPlacementRetry, [this, attempt, alive = std::weak_ptr<bool>(alive_)] {
           if (alive.lock() && !finished_) placeWindow(attempt + 1);
         });
-      if (!valid) m = {0, 0, 0, 0, 0, 0};
-      int frameW = std::max(0, m[0].get<int>()), frameH = std::max(0, m[1].get<int>());
-      int outerW = window_.width + frameW, outerH = window_.height + frameH;
-      Json bounds = {{"width", outerW}, {"height", outerH}};
+      std::optional<ScreenArea> screen;
+      if (x11_) screen = x11_->workArea();
+      Json bounds = windowBounds(m, screen, window_.width, window_.height, window_.center);
+      int frameW = bounds["width"].get<int>() - window_.width, frameH = bounds["height"].get<int>() - window_.height;
+      // A window that had a place before (its engine was started again) goes back there.
       if (window_.x && window_.y) {
         bounds["left"] = *window_.x;
         bounds["top"] = *window_.y;
-      } else if (window_.center && m[4].get<int>() > 0) {
-        bounds["left"] = m[2].get<int>() + std::max(0, (m[4].get<int>() - outerW) / 2);
-        bounds["top"] = m[3].get<int>() + std::max(0, (m[5].get<int>() - outerH) / 2);
       }
       connection_->send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", bounds}}, {},
                         [this, frameW, frameH](const DevToolsReply&) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <gio/gio.h>
 #include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -59,16 +58,6 @@ std::unique_ptr<System::FolderLock> LinuxSystem::lockFolder(const std::filesyste
     return nullptr;
   }
   return std::make_unique<FlockLock>(fd);
-}
-
-Result<Unit> LinuxSystem::openWithDefaultHandler(const std::string& address) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-    std::string message = error ? error->message : "no handler";
-    g_clear_error(&error);
-    return Error{message};
-  }
-  return Unit{};
 }
 
 std::optional<std::filesystem::path> LinuxSystem::executablePath() {

@@ -18,7 +18,11 @@ class LinuxSystem final : public System {
   std::filesystem::path localDataDir() override;
   std::optional<std::string> environment(const std::string& name) override;
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override;
+  // Through GIO, which reads the desktop's own handler choice (mimeapps.list and .desktop files) in this process.
   Result<Unit> openWithDefaultHandler(const std::string& address) override;
+  // posix_spawnp in a session of its own, stdin on /dev/null, no other descriptor of this program; the main
+  // loop reaps it.
+  Result<Unit> startProgram(const std::string& program, const std::vector<std::string>& arguments) override;
   std::optional<std::filesystem::path> executablePath() override;
   std::vector<std::string> programArguments() override;
   // Under $TMPDIR when it is an absolute path, else /tmp.

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <glib-unix.h>
 #include <vector>
@@ -24,6 +25,22 @@ std::optional<unsigned long> cardinalProperty(::Display* d, Window w, Atom prope
   if (data && count == 1 && format == 32) value = *reinterpret_cast<unsigned long*>(data);
   if (data) XFree(data);
   return value;
+}
+
+// The first four values of a CARDINAL list property.
+std::optional<std::array<unsigned long, 4>> fourCardinals(::Display* d, Window w, Atom property) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::optional<std::array<unsigned long, 4>> values;
+  if (XGetWindowProperty(d, w, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 4) {
+    auto* longs = reinterpret_cast<unsigned long*>(data);
+    values = std::array<unsigned long, 4>{longs[0], longs[1], longs[2], longs[3]};
+  }
+  if (data) XFree(data);
+  return values;
 }
 
 std::string utf8Property(::Display* d, Window w, Atom property) {
@@ -334,6 +351,18 @@ X11WindowGuard::~X11WindowGuard() {
   if (idle_) g_source_remove(idle_);
   if (requestor_) XDestroyWindow(display(display_), requestor_);
   if (display_) XCloseDisplay(display(display_));
+}
+
+ScreenArea X11WindowGuard::workArea() const {
+  ::Display* d = display(display_);
+  const int screen = DefaultScreen(d);
+  ScreenArea area{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+  auto work = fourCardinals(d, RootWindow(d, screen), XInternAtom(d, "_NET_WORKAREA", False));
+  // X11 coordinates are 16-bit: anything beyond is not a work area.
+  if (work && std::ranges::all_of(*work, [](unsigned long v) { return v <= 0x7FFF; }) && (*work)[2] > 0 && (*work)[3] > 0)
+    area = {static_cast<int>((*work)[0]), static_cast<int>((*work)[1]), static_cast<int>((*work)[2]),
+            static_cast<int>((*work)[3])};
+  return area;
 }
 
 }  // namespace palumeno::platform::linuxos

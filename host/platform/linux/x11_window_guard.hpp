@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/linux/window_placement.hpp"
 #include "platform/web_view_window.hpp"
 
 
@@ -26,6 +27,8 @@ class X11WindowGuard {
   void setMapped(bool mapped);
   bool mapped() const;
   void raise();
+  // The screen's area for windows (panels left out) as the window manager gives it, else the whole screen.
+  ScreenArea workArea() const;
   // The smallest outer size, the engine's own frame included.
   void setMinimumSize(int width, int height);
   // The window's icon in the window manager's form: for each size, width, height and its ARGB pixels; kept

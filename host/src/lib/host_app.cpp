@@ -8,6 +8,7 @@
 #include "embedded/zoom_guard_script.hpp"
 #include "bridge/core/core_commands.hpp"
 #include "bridge/page_scripts.hpp"
+#include "services/process/process_commands.hpp"
 #include "src/lib/invoke_key.hpp"
 #include "support/url.hpp"
 
@@ -43,7 +44,7 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
                             {"appLocalData", profileDir.string()},
                             {"appData", profileDir.string()}}};
   bridge::addCoreCommands(*bridge_, core);
-  for (const auto& plugin : plugins_.plugins()) bridge_->addPlugin(plugin.name, plugin.commands);
+  addServicePlugins(*bridge_, plugins_);
   for (const auto& plugin : extraPlugins_) bridge_->addPlugin(plugin.name, plugin.commands);
 }
 
@@ -78,9 +79,14 @@ int HostApp::run() {
     return 1;
   }
   invokeKey_ = *key;
-  plugins_ = servicePlugins(config_, platform_.system, [this](int status) {
-    platform_.loop.post([this, status] { stop(status); });
-  });
+  plugins_ = servicePlugins(
+      config_, platform_.system, [this](int status) { platform_.loop.post([this, status] { stop(status); }); },
+      [this] {
+        platform_.loop.post([this] {
+          restartRequested_ = true;
+          stop(process::kRestartStatus);
+        });
+      });
   // A settings section that does not read stops the program before any window opens.
   if (auto configured = configurePlugins(plugins_, config_.pluginSettings); !configured) {
     std::cerr << "error while running " << config_.appName << " desktop: " << configured.error() << std::endl;
@@ -91,9 +97,25 @@ int HostApp::run() {
   // The workers go first: they may still be answering through the window, which no longer answers them.
   if (windowControl_) windowControl_->shutDown();
   bridge_.reset();
-  window_.reset();
+  window_.reset();  // waits for the engine to end, which lets go of its own hold on the profile
   profileLock_.reset();
+  // The mark decides, not the status: an end that the engine or the window reports in the same turn of the loop
+  // does not undo a restart.
+  if (restartRequested_) return startAgain();
   return status;
+}
+
+int HostApp::startAgain() {
+  auto program = platform_.system.executablePath();
+  if (!program) {
+    std::cerr << "could not start " << config_.appName << " again: its own file cannot be found" << std::endl;
+    return 1;
+  }
+  if (auto started = platform_.system.startProgram(program->string(), platform_.system.programArguments()); !started) {
+    std::cerr << "could not start " << config_.appName << " again: " << started.error() << std::endl;
+    return 1;
+  }
+  return 0;
 }
 
 void HostApp::createMainWindow() {

@@ -43,6 +43,8 @@ class HostApp {
   platform::WindowEvents windowEvents();
   void onEngineFailed(const std::string& reason);
   void stop(int status, const std::string& message = {});
+  // Starts this program again with its own arguments, once everything of this run has let go of the profile.
+  int startAgain();
   platform::WebViewSpec webViewSpec(const WindowSpec& window) const;
   void buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir);
 
@@ -67,6 +69,7 @@ class HostApp {
     double scale = 1.0;
   } placement_;
   RestartBudget engineRestarts_{3, std::chrono::seconds(60)};
+  bool restartRequested_ = false;  // main thread only
 };
 
 // The window's address as the web view sees it: index.html is the app origin's root.

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "config/build_settings.hpp"
+#include "embedded/link_opening_script.hpp"
+#include "services/process/process_commands.hpp"
+#include "services/shell/shell_commands.hpp"
 #include "services/updater/installer_kind.hpp"
 #include "services/updater/updater_commands.hpp"
 
@@ -41,13 +44,18 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
 
 }  // namespace
 
-PluginRegistry servicePlugins(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram) {
+PluginRegistry servicePlugins(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram,
+                              std::function<void()> restartProgram) {
   PluginRegistry registry;
-  registry.add({"shell", std::nullopt, std::nullopt, {}, nullptr});
+  registry.add({"shell", std::string(embedded::link_opening_script), std::nullopt, shell::shellCommands(system), nullptr});
   registry.add({"dialog", std::nullopt, std::nullopt, {}, nullptr});
-  registry.add({"process", std::nullopt, std::nullopt, {}, nullptr});
+  registry.add({"process", std::nullopt, std::nullopt, process::processCommands({exitProgram, std::move(restartProgram)}), nullptr});
   registry.add(updaterPlugin(config, system, std::move(exitProgram)));
   return registry;
+}
+
+void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry) {
+  for (const auto& plugin : registry.plugins()) bridge.addPlugin(plugin.name, plugin.commands);
 }
 
 Result<Unit> configurePlugins(const PluginRegistry& registry, std::string_view settingsText) {

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/bridge.hpp"
 #include "bridge/commands.hpp"
 #include "config/host_config.hpp"
 #include "platform/system.hpp"
@@ -41,9 +42,13 @@ class PluginRegistry {
 };
 
 // shell, dialog, process, updater, for this build of the program. `exitProgram` ends the program with a status
-// through its own exit path, from any thread.
+// through its own exit path, from any thread; `restartProgram` ends it to start it again.
 PluginRegistry servicePlugins(const HostConfig& config, platform::System& system,
-                              std::function<void(int status)> exitProgram = {});
+                              std::function<void(int status)> exitProgram = {},
+                              std::function<void()> restartProgram = {});
+
+// Registers each plugin's commands with the bridge under the plugin's name.
+void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry);
 
 // Gives each plugin with a settings section its section from the settings text, in registration order; the first
 // that refuses its section stops the start with a text naming it ("plugins.<name>").
