@@ -77,9 +77,10 @@ int HostApp::run() {
     return 1;
   }
   invokeKey_ = *key;
-  plugins_ = servicePlugins(config_, platform_.system, [this](int status) {
-    platform_.loop.post([this, status] { stop(status); });
-  });
+  dialogLink_ = std::make_shared<WindowDialogLink>(platform_.loop, platform_.dialogs, [this] { return window_.get(); });
+  plugins_ = servicePlugins(
+      config_, platform_.system, [this](int status) { platform_.loop.post([this, status] { stop(status); }); },
+      dialogLink_);
   // A settings section that does not read stops the program before any window opens.
   if (auto configured = configurePlugins(plugins_, config_.pluginSettings); !configured) {
     std::cerr << "error while running " << config_.appName << " desktop: " << configured.error() << std::endl;
@@ -89,6 +90,7 @@ int HostApp::run() {
   int status = platform_.loop.run();
   // The workers go first: they may still be answering through the window, which no longer answers them.
   if (windowControl_) windowControl_->shutDown();
+  dialogLink_->shutDown();
   bridge_.reset();
   window_.reset();
   profileLock_.reset();

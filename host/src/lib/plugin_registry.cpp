@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "config/build_settings.hpp"
+#include "embedded/alert_confirm_script.hpp"
+#include "services/dialog/dialog_commands.hpp"
 #include "services/updater/installer_kind.hpp"
 #include "services/updater/updater_commands.hpp"
 
@@ -41,10 +43,12 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
 
 }  // namespace
 
-PluginRegistry servicePlugins(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram) {
+PluginRegistry servicePlugins(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram,
+                              std::shared_ptr<dialog::DialogAccess> dialogs) {
   PluginRegistry registry;
   registry.add({"shell", std::nullopt, std::nullopt, {}, nullptr});
-  registry.add({"dialog", std::nullopt, std::nullopt, {}, nullptr});
+  registry.add({"dialog", std::string(embedded::alert_confirm_script), std::nullopt,
+                dialog::dialogCommands(std::move(dialogs), std::string(config.appName)), nullptr});
   registry.add({"process", std::nullopt, std::nullopt, {}, nullptr});
   registry.add(updaterPlugin(config, system, std::move(exitProgram)));
   return registry;

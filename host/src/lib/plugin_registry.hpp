@@ -7,12 +7,14 @@
 #include <vector>
 
 #include <functional>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "bridge/commands.hpp"
 #include "config/host_config.hpp"
 #include "platform/system.hpp"
+#include "services/dialog/dialog_commands.hpp"
 #include "support/result.hpp"
 
 namespace palumeno {
@@ -41,9 +43,11 @@ class PluginRegistry {
 };
 
 // shell, dialog, process, updater, for this build of the program. `exitProgram` ends the program with a status
-// through its own exit path, from any thread.
+// through its own exit path, from any thread; `dialogs` shows the dialog service's dialogs (none answers every
+// one as dismissed).
 PluginRegistry servicePlugins(const HostConfig& config, platform::System& system,
-                              std::function<void(int status)> exitProgram = {});
+                              std::function<void(int status)> exitProgram = {},
+                              std::shared_ptr<dialog::DialogAccess> dialogs = nullptr);
 
 // Gives each plugin with a settings section its section from the settings text, in registration order; the first
 // that refuses its section stops the start with a text naming it ("plugins.<name>").
