@@ -1,5 +1,6 @@
 #pragma once
 // A window whose whole content is a web view, in the host's words rather than an engine's.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -127,6 +128,9 @@ class WebViewWindow {
   virtual void perform(WindowAction action, std::function<void(Result<Unit>)> done) = 0;
   // The caption; the pages' own titles never replace it.
   virtual void setTitle(const std::string& title) = 0;
+  // The window system's handle of the window (an X window id), for dialogs that are to be modal to it; 0 while
+  // it has none.
+  virtual std::uintptr_t nativeHandle() const { return 0; }
 };
 
 class WindowSystem {

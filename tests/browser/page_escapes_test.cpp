@@ -44,9 +44,14 @@ TEST_F(PageEscapes, NoOtherWindowOpens) {
 }
 
 TEST_F(PageEscapes, APagesOwnDialogsNeverWait) {
-  auto answered = host_->eval("[alert('till'), confirm('sure?'), prompt('name?', 'x'), 'after']", framed_);
+  // alert and confirm are the host's own (confirm answers with a promise, refused to the framed service);
+  // prompt is the engine's, answered at once.
+  auto answered = host_->eval(
+      "(() => { const asked = confirm('sure?'); asked.catch(() => {}); return [alert('till'), asked instanceof Promise, "
+      "prompt('name?', 'x'), 'after']; })()",
+      framed_);
   ASSERT_TRUE(answered) << answered.error();
-  EXPECT_EQ(*answered, json({nullptr, false, nullptr, "after"}));
+  EXPECT_EQ(*answered, json({nullptr, true, nullptr, "after"}));
   // A frame that asks before it is left does not hold the shell's restart of the frame.
   auto armed = host_->eval("addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay'; }); true",
                            framed_);

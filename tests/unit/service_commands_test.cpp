@@ -28,9 +28,6 @@ class NoWindow final : public bridge::WindowControl {
   Result<Unit> setTitle(const std::string&) override { return Error{"no window"}; }
 };
 
-// The dialog service is built apart from the others; until it joins, its three commands may be missing here.
-const std::set<std::string> kMayBeMissing = {"plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save"};
-
 class ServiceCommands : public ::testing::Test {
  protected:
   ServiceCommands() {
@@ -75,7 +72,7 @@ TEST_F(ServiceCommands, EveryPermittedCommandHasAHandlerAndNoOtherHasOne) {
   EXPECT_EQ(handled.size(), listed.size());
   for (const auto& command : handled) EXPECT_TRUE(permitted.contains(command)) << command << " has a handler outside the table";
   for (const auto& command : permitted)
-    EXPECT_TRUE(handled.contains(command) || kMayBeMissing.contains(command)) << command << " has no handler";
+    EXPECT_TRUE(handled.contains(command)) << command << " has no handler";
 }
 
 TEST_F(ServiceCommands, CommandsThatWouldRunProgramsAreRefused) {

@@ -754,6 +754,8 @@ void ChromiumWindow::setTitle(const std::string& title) {
   if (x11_) x11_->setTitle(title);
 }
 
+std::uintptr_t ChromiumWindow::nativeHandle() const { return x11_ ? x11_->windowId() : 0; }
+
 void ChromiumWindow::setOffline(bool offline) {
   offline_ = offline;
   for (const auto& [session, info] : sessions_) {

@@ -34,6 +34,7 @@ class ChromiumWindow final : public WebViewWindow {
   void status(std::function<void(Result<WindowStatus>)> done) override;
   void perform(WindowAction action, std::function<void(Result<Unit>)> done) override;
   void setTitle(const std::string& title) override;
+  std::uintptr_t nativeHandle() const override;
 
   // For tests: the engine's own network emulation, on every frame's session.
   void setOffline(bool offline);

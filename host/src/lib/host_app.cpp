@@ -79,6 +79,7 @@ int HostApp::run() {
     return 1;
   }
   invokeKey_ = *key;
+  dialogLink_ = std::make_shared<WindowDialogLink>(platform_.loop, platform_.dialogs, [this] { return window_.get(); });
   plugins_ = servicePlugins(
       config_, platform_.system, [this](int status) { platform_.loop.post([this, status] { stop(status); }); },
       [this] {
@@ -86,7 +87,8 @@ int HostApp::run() {
           restartRequested_ = true;
           stop(process::kRestartStatus);
         });
-      });
+      },
+      dialogLink_);
   // A settings section that does not read stops the program before any window opens.
   if (auto configured = configurePlugins(plugins_, config_.pluginSettings); !configured) {
     std::cerr << "error while running " << config_.appName << " desktop: " << configured.error() << std::endl;
@@ -96,6 +98,7 @@ int HostApp::run() {
   int status = platform_.loop.run();
   // The workers go first: they may still be answering through the window, which no longer answers them.
   if (windowControl_) windowControl_->shutDown();
+  dialogLink_->shutDown();
   bridge_.reset();
   window_.reset();  // waits for the engine to end, which lets go of its own hold on the profile
   profileLock_.reset();

@@ -57,6 +57,7 @@ class HostApp {
   std::vector<Plugin> extraPlugins_;
   std::unique_ptr<WindowPageLink> pageLink_;
   std::unique_ptr<WindowControlLink> windowControl_;
+  std::shared_ptr<WindowDialogLink> dialogLink_;
   std::unique_ptr<bridge::Bridge> bridge_;
   std::unique_ptr<platform::System::FolderLock> profileLock_;
   std::unique_ptr<platform::WebViewWindow> window_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "config/build_settings.hpp"
+#include "embedded/alert_confirm_script.hpp"
 #include "embedded/link_opening_script.hpp"
+#include "services/dialog/dialog_commands.hpp"
 #include "services/process/process_commands.hpp"
 #include "services/shell/shell_commands.hpp"
 #include "services/updater/installer_kind.hpp"
@@ -45,10 +47,11 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
 }  // namespace
 
 PluginRegistry servicePlugins(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram,
-                              std::function<void()> restartProgram) {
+                              std::function<void()> restartProgram, std::shared_ptr<dialog::DialogAccess> dialogs) {
   PluginRegistry registry;
   registry.add({"shell", std::string(embedded::link_opening_script), std::nullopt, shell::shellCommands(system), nullptr});
-  registry.add({"dialog", std::nullopt, std::nullopt, {}, nullptr});
+  registry.add({"dialog", std::string(embedded::alert_confirm_script), std::nullopt,
+                dialog::dialogCommands(std::move(dialogs), std::string(config.appName)), nullptr});
   registry.add({"process", std::nullopt, std::nullopt, process::processCommands({exitProgram, std::move(restartProgram)}), nullptr});
   registry.add(updaterPlugin(config, system, std::move(exitProgram)));
   return registry;

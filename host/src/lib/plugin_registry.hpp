@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <functional>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "bridge/commands.hpp"
 #include "config/host_config.hpp"
 #include "platform/system.hpp"
+#include "services/dialog/dialog_commands.hpp"
 #include "support/result.hpp"
 
 namespace palumeno {
@@ -42,10 +44,12 @@ class PluginRegistry {
 };
 
 // shell, dialog, process, updater, for this build of the program. `exitProgram` ends the program with a status
-// through its own exit path, from any thread; `restartProgram` ends it to start it again.
+// through its own exit path, from any thread; `restartProgram` ends it to start it again; `dialogs` shows the
+// dialog service's dialogs (none answers every one as dismissed).
 PluginRegistry servicePlugins(const HostConfig& config, platform::System& system,
                               std::function<void(int status)> exitProgram = {},
-                              std::function<void()> restartProgram = {});
+                              std::function<void()> restartProgram = {},
+                              std::shared_ptr<dialog::DialogAccess> dialogs = nullptr);
 
 // Registers each plugin's commands with the bridge under the plugin's name.
 void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry);

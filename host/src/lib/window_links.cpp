@@ -8,7 +8,8 @@
 namespace palumeno {
 
 void WindowPageLink::runScript(const std::string& frameId, const std::string& script) {
-  auto run = [this, frameId, script] {
+  auto run = [this, alive = alive_, frameId, script] {
+    if (!*alive) return;
     if (auto* window = window_()) window->evaluate(script, frameId, [](Result<std::string>) {});
   };
   // Calls answered on the main thread are answered at once; a hop through the loop would only add a wait.
@@ -18,13 +19,13 @@ void WindowPageLink::runScript(const std::string& frameId, const std::string& sc
 
 namespace {
 
-// One answer from the main thread, settled once: by the window, or by the program's end.
+// One answer from the main thread, settled once: by the main thread, or by the program's end.
 template <typename T>
 struct PendingAnswer {
   std::mutex mutex;
   bool settled = false;
-  std::promise<Result<T>> promise;
-  void settle(Result<T> result) {
+  std::promise<T> promise;
+  void settle(T result) {
     std::lock_guard lock(mutex);
     if (std::exchange(settled, true)) return;
     promise.set_value(std::move(result));
@@ -34,41 +35,53 @@ struct PendingAnswer {
 }  // namespace
 
 template <typename T>
-Result<T> WindowControlLink::onMainThread(
-    std::function<void(platform::WebViewWindow&, std::function<void(Result<T>)>)> task) {
+T MainThreadWaits::wait(std::function<void(std::function<void(T)>)> task, T ended,
+                        std::optional<std::chrono::milliseconds> limit, T late) {
   auto pending = std::make_shared<PendingAnswer<T>>();
   auto future = pending->promise.get_future();
   std::uint64_t id;
   {
-    std::lock_guard lock(pendingMutex_);
-    if (shutDown_) return Error{"the window is gone"};
-    id = nextPending_++;
-    cancels_[id] = [pending] { pending->settle(Error{"the window is gone"}); };
+    std::lock_guard lock(mutex_);
+    if (shutDown_) return ended;
+    id = next_++;
+    cancels_[id] = [pending, ended] { pending->settle(ended); };
   }
-  loop_.post([this, task, pending] {
-    auto* window = window_();
-    if (!window) return pending->settle(Error{"the window is gone"});
-    task(*window, [pending](Result<T> result) { pending->settle(std::move(result)); });
-  });
-  // A window that does not answer must not hold the worker for ever.
-  auto ready = future.wait_for(std::chrono::seconds(20));
+  loop_.post([task, pending] { task([pending](T result) { pending->settle(std::move(result)); }); });
+  bool ready = true;
+  if (limit) ready = future.wait_for(*limit) == std::future_status::ready;
+  else future.wait();
   {
-    std::lock_guard lock(pendingMutex_);
+    std::lock_guard lock(mutex_);
     cancels_.erase(id);
   }
-  if (ready != std::future_status::ready) return Error{"the window does not answer"};
-  return future.get();
+  return ready ? future.get() : late;
 }
 
-void WindowControlLink::shutDown() {
+void MainThreadWaits::shutDown() {
   std::map<std::uint64_t, std::function<void()>> cancels;
   {
-    std::lock_guard lock(pendingMutex_);
+    std::lock_guard lock(mutex_);
     shutDown_ = true;
     cancels.swap(cancels_);
   }
   for (auto& [id, cancel] : cancels) cancel();
 }
+
+template <typename T>
+Result<T> WindowControlLink::onMainThread(
+    std::function<void(platform::WebViewWindow&, std::function<void(Result<T>)>)> task) {
+  auto window = window_;
+  // A window that does not answer must not hold the worker for ever.
+  return waits_.wait<Result<T>>(
+      [window, task](std::function<void(Result<T>)> done) {
+        auto* found = window();
+        if (!found) return done(Error{"the window is gone"});
+        task(*found, std::move(done));
+      },
+      Error{"the window is gone"}, std::chrono::seconds(20), Error{"the window does not answer"});
+}
+
+void WindowControlLink::shutDown() { waits_.shutDown(); }
 
 Result<bridge::WindowStatus> WindowControlLink::status() {
   auto status = onMainThread<platform::WindowStatus>(
@@ -124,6 +137,36 @@ Result<Unit> WindowControlLink::setTitle(const std::string& title) {
     window.setTitle(title);
     done(Unit{});
   });
+}
+
+}  // namespace palumeno
+
+namespace palumeno {
+
+std::uintptr_t WindowDialogLink::owner() const {
+  auto* window = window_();
+  return window ? window->nativeHandle() : 0;
+}
+
+// No time limit: a dialog stays open as long as the user leaves it open.
+std::optional<std::size_t> WindowDialogLink::ask(platform::QuestionSpec question) {
+  using Answer = std::optional<std::size_t>;
+  return waits_.wait<Answer>(
+      [this, question](std::function<void(Answer)> done) mutable {
+        question.owner = owner();
+        dialogs_.ask(question, std::move(done));
+      },
+      std::nullopt);
+}
+
+std::optional<std::vector<std::string>> WindowDialogLink::pickFiles(platform::FilePickerSpec picker) {
+  using Answer = std::optional<std::vector<std::string>>;
+  return waits_.wait<Answer>(
+      [this, picker](std::function<void(Answer)> done) mutable {
+        picker.owner = owner();
+        dialogs_.pickFiles(picker, std::move(done));
+      },
+      std::nullopt);
 }
 
 }  // namespace palumeno

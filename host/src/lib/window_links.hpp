@@ -1,15 +1,19 @@
 #pragma once
 // The bridge's ways into the window, over the platform: scripts into pages, and window commands.
 // Both are used from worker threads and hop to the main thread for every touch of the window.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "bridge/page_link.hpp"
 #include "bridge/window_control.hpp"
 #include "platform/event_loop.hpp"
 #include "platform/web_view_window.hpp"
+#include "services/dialog/dialog_commands.hpp"
 
 namespace palumeno {
 
@@ -19,11 +23,35 @@ using WindowLookup = std::function<platform::WebViewWindow*()>;
 class WindowPageLink final : public bridge::PageLink {
  public:
   WindowPageLink(platform::EventLoop& loop, WindowLookup window) : loop_(loop), window_(std::move(window)) {}
+  ~WindowPageLink() override { *alive_ = false; }
   void runScript(const std::string& frameId, const std::string& script) override;
 
  private:
   platform::EventLoop& loop_;
   WindowLookup window_;
+  // Answers given as the program ends (a dialog's wait ended) are posted to a loop that has stopped; should
+  // that loop's context ever run again, they find the link gone and do nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Work that workers hand to the main thread and wait for. When the loop stops, every wait is ended at once with
+// the answer given for that case, and so is every later one, so that no worker holds up the program's end.
+class MainThreadWaits {
+ public:
+  explicit MainThreadWaits(platform::EventLoop& loop) : loop_(loop) {}
+  // Runs `task` on the main thread and waits until it calls its `done`; `ended` when the program ends first,
+  // `late` when `limit` passes first.
+  template <typename T>
+  T wait(std::function<void(std::function<void(T)> done)> task, T ended,
+         std::optional<std::chrono::milliseconds> limit = std::nullopt, T late = T());
+  void shutDown();
+
+ private:
+  platform::EventLoop& loop_;
+  std::mutex mutex_;
+  bool shutDown_ = false;
+  std::uint64_t next_ = 0;
+  std::map<std::uint64_t, std::function<void()>> cancels_;
 };
 
 class WindowControlLink final : public bridge::WindowControl {
@@ -46,10 +74,25 @@ class WindowControlLink final : public bridge::WindowControl {
   std::function<void()> close_;
   std::mutex titleMutex_;
   std::string title_;
-  std::mutex pendingMutex_;
-  bool shutDown_ = false;
-  std::uint64_t nextPending_ = 0;
-  std::map<std::uint64_t, std::function<void()>> cancels_;
+  MainThreadWaits waits_{loop_};
+};
+
+// The dialog service's way to the dialogs: each is shown on the main thread, modal to the window, while the
+// calling worker waits for its answer. The program's end answers every open one as dismissed.
+class WindowDialogLink final : public dialog::DialogAccess {
+ public:
+  WindowDialogLink(platform::EventLoop& loop, platform::Dialogs& dialogs, WindowLookup window)
+      : dialogs_(dialogs), window_(std::move(window)), waits_(loop) {}
+  std::optional<std::size_t> ask(platform::QuestionSpec question) override;
+  std::optional<std::vector<std::string>> pickFiles(platform::FilePickerSpec picker) override;
+  void shutDown() { waits_.shutDown(); }
+
+ private:
+  std::uintptr_t owner() const;
+
+  platform::Dialogs& dialogs_;
+  WindowLookup window_;
+  MainThreadWaits waits_;
 };
 
 }  // namespace palumeno
