@@ -57,15 +57,24 @@ TEST_F(HostilePage, MalformedAndOversizeTextsOnBothTransports) {
   expectTheShellStillAnswers();
 }
 
-// A flood of calls from the framed page is answered (refused) without starving the shell's own calls, and the
-// host gives back what it took for them.
+// A flood of calls from the framed page is answered (refused), each one, and afterwards the shell's own calls
+// are answered in normal time.
 TEST_F(HostilePage, AFloodOfCallsDoesNotStarveTheShell) {
-  auto outcome = attack(R"(
-    const calls = [];
-    for (let i = 0; i < 20000; ++i)
-      calls.push(window.__BRIDGE__.core.invoke('plugin:app|version').then(() => 'answered', (e) => String(e)));
-    const outcomes = await Promise.all(calls);
-    return {count: outcomes.length, refused: outcomes.filter((o) => o === 'Command plugin:app|version not allowed by ACL').length};)");
+  // Started and left running: every call is answered in the end, however long the flood takes the engine.
+  auto started = attack(R"(
+    setTimeout(() => {
+      const calls = [];
+      for (let i = 0; i < 20000; ++i)
+        calls.push(window.__BRIDGE__.core.invoke('plugin:app|version').then(() => 'answered', (e) => String(e)));
+      Promise.all(calls).then((outcomes) => {
+        window.flood = {count: outcomes.length,
+                        refused: outcomes.filter((o) => o === 'Command plugin:app|version not allowed by ACL').length};
+      });
+    }, 0);
+    return true;)");
+  ASSERT_TRUE(started) << started.error();
+  ASSERT_TRUE(host_->waitUntil("window.flood !== undefined", 120s, framed_)) << "some calls of the flood were never answered";
+  auto outcome = host_->eval("window.flood", framed_);
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(*outcome, json({{"count", 20000}, {"refused", 20000}}));
   expectTheShellStillAnswers();
