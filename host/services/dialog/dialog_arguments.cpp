@@ -100,11 +100,11 @@ Result<Unit> oneOf(const bridge::Call& call, const Json& options, const std::str
 // The keys both pickers share, checked and applied.
 Result<platform::FilePickerSpec> commonOptions(const bridge::Call& call, const Json& options,
                                                platform::FilePickerMode mode) {
-  platform::FilePickerSpec spec;
-  spec.mode = mode;
+  platform::FilePickerSpec picker;
+  picker.mode = mode;
   auto title = optional<std::string>(call, "options", options, "title");
   if (!title) return Error{title.error()};
-  spec.title = *title;
+  picker.title = *title;
   auto filters = readFilters(call, options);
   if (!filters) return Error{filters.error()};
   auto defaultPath = optional<std::string>(call, "options", options, "defaultPath");
@@ -115,16 +115,16 @@ Result<platform::FilePickerSpec> commonOptions(const bridge::Call& call, const J
   using Mode = platform::FilePickerMode;
   bool folders = mode == Mode::OneFolder || mode == Mode::SeveralFolders;
   if (!folders) {
-    for (auto& filter : *filters) spec.types.push_back({std::move(filter.name), std::move(filter.extensions)});
-    if (!spec.types.empty() && !spec.types.front().extensions.empty())
-      spec.defaultExtension = spec.types.front().extensions.front();
+    for (auto& filter : *filters) picker.types.push_back({std::move(filter.name), std::move(filter.extensions)});
+    if (!picker.types.empty() && !picker.types.front().extensions.empty())
+      picker.defaultExtension = picker.types.front().extensions.front();
   }
   if (*defaultPath) {
     auto place = startPlace(**defaultPath);
-    spec.folder = std::move(place.folder);
-    if (!folders) spec.fileName = std::move(place.fileName);
+    picker.folder = std::move(place.folder);
+    if (!folders) picker.fileName = std::move(place.fileName);
   }
-  return spec;
+  return picker;
 }
 
 // The single argument `options`, an object.

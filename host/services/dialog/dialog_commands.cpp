@@ -21,10 +21,10 @@ Json pickerAnswer(platform::FilePickerMode mode, const std::optional<std::vector
 template <typename Read>
 bridge::Command picker(std::shared_ptr<DialogAccess> access, Read read) {
   return [access, read](const bridge::Call& call) {
-    auto spec = read(call);
-    if (!spec) return call.fail(spec.error());
-    auto mode = spec->mode;
-    call.ok(pickerAnswer(mode, access ? access->pickFiles(std::move(*spec)) : std::nullopt));
+    auto request = read(call);
+    if (!request) return call.fail(request.error());
+    auto mode = request->mode;
+    call.ok(pickerAnswer(mode, access ? access->pickFiles(std::move(*request)) : std::nullopt));
   };
 }
 
