@@ -132,6 +132,62 @@ TEST_F(NativeDialogs, AlertShowsAModalDialogTitledWithTheAppNameAndReturnsAtOnce
   waitUntilClosed("Palumeno");
 }
 
+TEST_F(NativeDialogs, TheTillTakesNoClickOrKeyWhileADialogIsOpen) {
+  // The click lands on the shell page or, once it shows, on the framed service: both documents count.
+  const std::string count = "window.inputs = 0; for (const kind of ['mousedown', 'keydown'])"
+                            "addEventListener(kind, () => ++inputs, true); true";
+  ASSERT_TRUE(host_->eval(count));
+  ASSERT_TRUE(host_->eval(count, framed_));
+  auto inputs = [&] {
+    auto top = host_->eval("inputs");
+    auto inFrame = host_->eval("inputs", framed_);
+    return top && inFrame ? top->get<int>() + inFrame->get<int>() : -1;
+  };
+  auto waitForInputs = [&](int expected) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (inputs() != expected && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+    return inputs();
+  };
+  std::istringstream found(xdotoolOutput({"search", "--onlyvisible", "--pid", std::to_string(host_->enginePid())}));
+  std::string till;
+  ASSERT_TRUE(found >> till) << "the engine's window is not shown";
+  auto focusedWindow = [&](const std::string& window) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::string focused;
+    while ((focused = xdotoolOutput({"getwindowfocus"})).find(window) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(100ms);
+    return focused.find(window) != std::string::npos;
+  };
+  auto clickAndType = [&] {
+    ASSERT_EQ(xdotool({"mousemove", "--window", till, "40", "40", "click", "1"}), 0);
+    ASSERT_EQ(xdotool({"key", "--clearmodifiers", "a"}), 0);
+  };
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", till}), 0);
+  clickAndType();
+  ASSERT_EQ(waitForInputs(2), 2) << "the till did not take input to begin with";
+
+  start("confirm", "confirm('Close the till?')");
+  std::string shown = dialog();
+  // Focus given to the till is handed on to the dialog, where the keys then land; a click on the till is not
+  // the page's either, and brings the dialog forward.
+  ASSERT_EQ(xdotool({"windowfocus", till}), 0);
+  EXPECT_TRUE(focusedWindow(shown)) << "the dialog did not take the focus back";
+  clickAndType();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(inputs(), 2);
+  EXPECT_TRUE(pending("confirm"));
+  EXPECT_TRUE(focusedWindow(shown));
+  ASSERT_EQ(xdotool({"key", "--clearmodifiers", "Return"}), 0);
+  EXPECT_EQ(answer("confirm"), true);
+  waitUntilClosed("Palumeno");
+
+  // Closed, the dialog hands the focus back to the till, which takes input again.
+  EXPECT_TRUE(focusedWindow(till)) << "the focus did not return to the till";
+  clickAndType();
+  EXPECT_EQ(waitForInputs(4), 4) << "the till stayed shut after the dialog closed";
+}
+
 TEST_F(NativeDialogs, ConfirmResolvesTrueForOkAndFalseForEscapeAndClose) {
   start("ok", "confirm('Close the till?')");
   press(dialog(), {"Return"});

@@ -124,8 +124,17 @@ struct Pending final : GtkDialogs::OpenDialog {
   }
 };
 
+// Raises the dialog and gives it the focus. Stamped with the server's time now: GTK's own stamp is the last
+// input it saw, older than a focus the user has given the engine's window since, and X would ignore it.
+void bringForward(GtkWidget* dialog) {
+  GdkWindow* window = gtk_widget_get_window(dialog);
+  if (window && GDK_IS_X11_WINDOW(window)) gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
+  else gtk_window_present(GTK_WINDOW(dialog));
+}
+
 // Modal to the owner, a window of another process: GTK knows it only as a foreign X window, which the
-// realized dialog is made transient for before it shows. Dismissing is always allowed.
+// realized dialog is made transient for before it shows, and which takes no input until the dialog closes.
+// Dismissing is always allowed.
 void showModal(GtkWidget* dialog, std::uintptr_t owner, GtkDialogs::OpenDialog* pending) {
   pending->dialog = dialog;
   pending->group = gtk_window_group_new();
@@ -138,9 +147,11 @@ void showModal(GtkWidget* dialog, std::uintptr_t owner, GtkDialogs::OpenDialog* 
   if (owner && GDK_IS_X11_DISPLAY(display)) {
     pending->owner = gdk_x11_window_foreign_new_for_display(display, static_cast<Window>(owner));
     if (pending->owner) gdk_window_set_transient_for(gtk_widget_get_window(dialog), pending->owner);
+    pending->shield = std::make_unique<InputShield>(display, static_cast<unsigned long>(owner),
+                                                    [dialog] { bringForward(dialog); });
   }
   gtk_widget_show_all(dialog);
-  gtk_window_present(GTK_WINDOW(dialog));
+  bringForward(dialog);
 }
 
 const char* gtkText(const char* text) { return g_dgettext("gtk30", text); }
@@ -230,7 +241,12 @@ GtkDialogs::OpenDialog::OpenDialog(std::set<OpenDialog*>& open) : open_(open) { 
 
 GtkDialogs::OpenDialog::~OpenDialog() {
   open_.erase(this);
+  shield.reset();
+  // The owner takes back the focus its dialog had, as the window the user returns to; without this the
+  // focus would fall to the screen's root, and the engine's window would stop taking clicks.
+  bool focused = dialog && gtk_window_is_active(GTK_WINDOW(dialog));
   if (dialog) gtk_widget_destroy(dialog);
+  if (owner && focused) gdk_window_focus(owner, GDK_CURRENT_TIME);
   if (owner) g_object_unref(owner);
   if (group) g_object_unref(group);
 }

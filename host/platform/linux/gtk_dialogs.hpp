@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <set>
 #include <string>
 
@@ -7,6 +8,7 @@
 struct _GtkWidget;
 struct _GdkWindow;
 struct _GtkWindowGroup;
+#include "platform/linux/input_shield.hpp"
 #include "platform/system.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -31,6 +33,7 @@ class GtkDialogs final : public Dialogs {
     _GtkWidget* dialog = nullptr;
     _GdkWindow* owner = nullptr;  // the foreign owner window, kept for the dialog's life
     _GtkWindowGroup* group = nullptr;
+    std::unique_ptr<InputShield> shield;  // the owner takes no input while the dialog is open
 
    private:
     std::set<OpenDialog*>& open_;
