@@ -9,7 +9,8 @@ seconds="${FUZZ_SECONDS:-20}"
 targets=(readers_fuzz bridge_fuzz assets_fuzz devtools_fuzz profile_fuzz)
 
 nice -n 10 cmake --preset fuzz >/dev/null
-nice -n 10 cmake --build build/fuzz
+# Only the targets: the program itself is not fuzzed.
+nice -n 10 cmake --build build/fuzz --target "${targets[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

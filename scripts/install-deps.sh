@@ -7,6 +7,8 @@ packages=(
   libsodium-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev libicu-dev
   # tests and benchmarks; dpkg-dev for dpkg-shlibdeps when a test builds the package
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
   # the web engine and the desktop under test
   chromium xvfb xauth xdotool x11-utils imagemagick
   # test peers
