@@ -139,5 +139,58 @@ TEST_F(HostilePage, ItCannotOpenWindows) {
   expectTheShellStillAnswers();
 }
 
+// The framed page tries to send the whole window elsewhere, with and without a user gesture: to another page of
+// the app origin, to its own site, to a data address, by a link aimed at the top. The top document stays the
+// shell page, which still answers; the shell's own reload still works.
+TEST_F(HostilePage, ItCannotMoveTheTopDocument) {
+  auto shell = host_->eval("location.href");
+  ASSERT_TRUE(shell) << shell.error();
+  ASSERT_TRUE(host_->eval("window.stayed = true; true"));
+  const std::vector<std::string> attempts = {
+      "top.location = 'http://app.localhost/other.html'",
+      "top.location = 'http://app.localhost/'",
+      "top.location = location.origin + '/elsewhere'",
+      "top.location = 'data:text/html,<h1>gone</h1>'",
+      "top.location.replace('http://app.localhost/index.html?x')",
+      "const a = document.createElement('a'); a.href = 'http://app.localhost/x'; a.target = '_top';"
+      "document.body.append(a); a.click()",
+  };
+  for (const auto& attempt : attempts)
+    for (bool gesture : {false, true}) {
+      auto tried = host_->commandInFrame(framed_, "Runtime.evaluate",
+                                         {{"expression", "try { " + attempt + " } catch (e) {} true"},
+                                          {"userGesture", gesture}});
+      ASSERT_TRUE(tried) << tried.error();
+      std::this_thread::sleep_for(500ms);
+      auto stayed = host_->eval("window.stayed === true && location.href");
+      ASSERT_TRUE(stayed) << attempt << ": " << stayed.error();
+      EXPECT_EQ(*stayed, *shell) << attempt << (gesture ? " with" : " without") << " a gesture moved the top document";
+    }
+  expectTheShellStillAnswers();
+  // Addresses that no request brings cannot be stopped on their way; the shell page comes back at once.
+  for (const std::string attempt : {"top.location = 'about:blank'",
+                                    "top.location = URL.createObjectURL(new Blob(['<h1>gone</h1>'], {type: 'text/html'}))"}) {
+    auto tried = host_->commandInFrame(
+        framed_, "Runtime.evaluate", {{"expression", "setTimeout(() => { " + attempt + " }, 100); true"}, {"userGesture", true}});
+    ASSERT_TRUE(tried) << tried.error();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(host_->waitUntil("location.href === " + json(*shell).dump() + " && !!window.__BRIDGE__", 10s))
+        << attempt << ": the shell page did not come back";
+    auto frame = host_->frameWithUrl(kServiceStartAddress, 30s);
+    ASSERT_TRUE(frame) << attempt << ": the framed service did not come back; frames: " << [&] {
+      std::string all;
+      for (const auto& f : host_->frames()) all += f.url + " ";
+      return all;
+    }();
+    framed_ = *frame;
+    expectTheShellStillAnswers();
+  }
+  // The shell's own reload, as its "Riprova" button does it.
+  ASSERT_TRUE(host_->eval("setTimeout(() => location.reload(), 0); true"));
+  EXPECT_TRUE(host_->waitUntil("window.stayed === undefined && document.readyState === 'complete'", 20s))
+      << "the shell's own reload was refused";
+  expectTheShellStillAnswers();
+}
+
 }  // namespace
 }  // namespace palumeno::testing

@@ -191,10 +191,12 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     // Browser-level interception sees the requests of every frame, out-of-process ones included.
     Json patterns = Json::array();
     for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
+  // Every document too, so that the top frame's are seen wherever they lead.
+  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}});
     connection_->send("Fetch.enable", {{"patterns", patterns}}, {}, [this](const DevToolsReply&) {
       if (finished_) return;
       navigated_ = true;
-      connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
+      loadShellPage();
       // Made from the image once the start page is on its way, so that the page never waits for it.
       if (x11_) x11_->setIcon(windowIconCardinals(webView_.iconPng));
     });
@@ -288,6 +290,7 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     connection_->send("Page.handleJavaScriptDialog", {{"accept", leave}}, sessionId);
     return;
   }
+  if (method == "Page.frameRequestedNavigation") return onNavigationRequested(params, sessionId);
   if (method == "Inspector.targetCrashed") return onRendererCrashed(sessionId);
   if (method == "Page.frameNavigated") return onFrameNavigated(params.value("frame", Json::object()), sessionId);
   if (method == "Page.navigatedWithinDocument") {
@@ -295,10 +298,7 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     return;
   }
   if (method == "Page.frameDetached") {
-    if (params.value("reason", "") != "remove") return;
-    frames_.erase(params.value("frameId", ""));
-    releaseUnanswered(params.value("frameId", ""));
-    if (events_.frameGone) events_.frameGone(params.value("frameId", ""));
+    if (params.value("reason", "") == "remove") forgetFrame(params.value("frameId", ""));
     return;
   }
   if (method == "Runtime.executionContextCreated") {
@@ -334,13 +334,54 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
   }
 }
 
+void ChromiumWindow::forgetFrame(const std::string& frameId) {
+  frames_.erase(frameId);
+  releaseUnanswered(frameId);
+  if (events_.frameGone) events_.frameGone(frameId);
+}
+
 void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sessionId) {
   std::string url = frame.value("url", "") + frame.value("urlFragment", "");
   std::string parent = frame.value("parentId", "");
+  // A new top document takes every frame of the old one with it; the engine does not always say so of frames
+  // that ran in processes of their own.
+  if (frame.value("id", "") == pageTargetId_ && parent.empty()) {
+    std::vector<std::string> old;
+    for (const auto& [id, known] : frames_)
+      if (id != pageTargetId_) old.push_back(id);
+    for (const auto& id : old) forgetFrame(id);
+  }
   frames_[frame.value("id", "")] = Frame{parent, url, sessionId};
   // The engine's error page commits in place of a document whose server never answered.
   std::string unreachable = frame.value("unreachableUrl", "");
   if (!unreachable.empty() && parent == pageTargetId_ && events_.frameUnreachable) events_.frameUnreachable(unreachable);
+  // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
+  // page comes back. The start's placeholder is a data address, and pages may not send the top to one.
+  bool top = frame.value("id", "") == pageTargetId_ && parent.empty();
+  if (top && navigated_ && unreachable.empty() && !url.starts_with("data:") && !privateScheme(url)) {
+    std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again" << std::endl;
+    loadShellPage();
+  }
+}
+
+void ChromiumWindow::loadShellPage() {
+  // The host's own navigation: nothing a frame asked for before stands in its way.
+  refusedTopNavigations_.clear();
+  connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
+}
+
+const PrivateScheme* ChromiumWindow::privateScheme(const std::string& url) const {
+  for (const auto& scheme : webView_.schemes)
+    if (url.starts_with("http://" + scheme.name + ".localhost/")) return &scheme;
+  return nullptr;
+}
+
+void ChromiumWindow::onNavigationRequested(const Json& params, const std::string& sessionId) {
+  // The engine tells of a navigation a page asked for on the session of the frame that asked. Only the shell page
+  // itself moves the top document (its reload); what another frame asks for there is refused when it arrives.
+  if (params.value("frameId", "") != pageTargetId_ || sessionId == pageSession_) return;
+  if (refusedTopNavigations_.size() >= kMaxRefusedNavigations) refusedTopNavigations_.clear();
+  refusedTopNavigations_.insert(params.value("url", ""));
 }
 
 void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
@@ -350,7 +391,7 @@ void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
   connection_->abandon(sessionId);
   watch_->excuse(sessionId);
   if (sessionId == pageSession_) {
-    connection_->send("Page.navigate", {{"url", webView_.startUrl}}, pageSession_);
+    loadShellPage();
     return;
   }
   auto session = sessions_.find(sessionId);
@@ -411,9 +452,21 @@ void ChromiumWindow::onRequestPaused(const Json& params) {
   std::string requestId = params.value("requestId", "");
   const Json& request = params.value("request", Json::object());
   std::string url = request.value("url", "");
-  const PrivateScheme* scheme = nullptr;
-  for (const auto& s : webView_.schemes)
-    if (url.starts_with("http://" + s.name + ".localhost/")) scheme = &s;
+  const PrivateScheme* scheme = privateScheme(url);
+  if (params.value("resourceType", "") == "Document") {
+    bool top = params.value("frameId", "") == pageTargetId_;
+    // The top document is the shell page: it goes nowhere outside the private schemes, and nowhere a frame
+    // asked for. Aborted, the navigation leaves the shell as it is, without an error page.
+    if (top && (!scheme || refusedTopNavigations_.erase(url) > 0)) {
+      connection_->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
+      return;
+    }
+    // A frame's document from the web is the engine's to load.
+    if (!scheme) {
+      connection_->send("Fetch.continueRequest", {{"requestId", requestId}});
+      return;
+    }
+  }
   if (!scheme) {
     connection_->send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
     return;

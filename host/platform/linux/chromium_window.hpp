@@ -67,6 +67,13 @@ class ChromiumWindow final : public WebViewWindow {
   void onRendererCrashed(const std::string& sessionId);
   void onRendererHung(const std::string& sessionId);
   void onRequestPaused(const Json& params);
+  void onNavigationRequested(const Json& params, const std::string& sessionId);
+  // A frame and what the host kept for it, once the frame is gone.
+  void forgetFrame(const std::string& frameId);
+  // Sends the top document to the shell page's start address.
+  void loadShellPage();
+  // The private scheme that serves the address, if any.
+  const PrivateScheme* privateScheme(const std::string& url) const;
   void onBindingCalled(const Json& params, const std::string& sessionId);
   void onFrameNavigated(const Json& frame, const std::string& sessionId);
   void onDetached(const std::string& sessionId);
@@ -128,6 +135,10 @@ class ChromiumWindow final : public WebViewWindow {
   bool navigated_ = false;  // the placeholder has made way for the start page
   bool pageReady_ = false;  // the page session has its scripts, bindings and frame attachment
   std::vector<Json> heldRequests_;  // intercepted before the page session was ready
+  // Addresses that a frame other than the shell page asked the top document to go to, refused when their
+  // request comes; a few, since a request that never comes leaves its entry behind.
+  std::set<std::string> refusedTopNavigations_;
+  static constexpr std::size_t kMaxRefusedNavigations = 64;
   // Requests that their handler chose never to answer (a call with a wrong key), oldest first, with their
   // frames: the engine keeps each until it is told, so they are let go when their frame goes and beyond a cap.
   std::deque<std::pair<std::string, std::string>> unanswered_;
