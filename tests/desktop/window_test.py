@@ -31,7 +31,9 @@ def test(desktop):
 
     def captions():
         return desktop.string_property(window, "_NET_WM_NAME"), desktop.string_property(window, "WM_NAME")
-    check(captions() == (WINDOW_TITLE, WINDOW_TITLE), f"the caption (_NET_WM_NAME, WM_NAME) is {captions()}")
+    # The engine names the window after its page; the program puts its own caption back as soon as it sees that.
+    poll(f"the caption (_NET_WM_NAME, WM_NAME) to be {WINDOW_TITLE!r}",
+         lambda: captions() == (WINDOW_TITLE, WINDOW_TITLE), 5, last_seen=captions)
     check(desktop.min_size_hint(window) == (MIN_WIDTH, MIN_HEIGHT),
           f"the minimum size hint is {desktop.min_size_hint(window)}")
 
@@ -51,8 +53,8 @@ def test(desktop):
     # The page named itself before its splash could show; once the splash is gone, the engine has long passed
     # that title on to the window, and the caption must still be the program's.
     desktop.capture_when(window, "the splash to fade out", splash_gone, 30)
-    check(captions() == (WINDOW_TITLE, WINDOW_TITLE),
-          f"after the page loaded, the caption (_NET_WM_NAME, WM_NAME) is {captions()}")
+    poll(f"after the page loaded, the caption (_NET_WM_NAME, WM_NAME) to be {WINDOW_TITLE!r}",
+         lambda: captions() == (WINDOW_TITLE, WINDOW_TITLE), 5, last_seen=captions)
     check(desktop.geometry(window) == expected, f"after the page loaded, the geometry is {desktop.geometry(window)}")
 
     # The program's own icon, in the sizes a panel and a switcher ask for, rather than the engine's.
