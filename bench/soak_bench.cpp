@@ -25,8 +25,6 @@ using namespace palumeno::platform::linuxos;
 
 namespace {
 
-long kStep = 100000;  // calls between two readings
-
 // One step of calls; answers how many failed (none expected).
 const char* kStepScript = R"(
   const B = window.__BRIDGE__;
@@ -56,8 +54,9 @@ const char* kStepScript = R"(
 
 int main(int argc, char** argv) {
   long total = argc > 1 ? std::atol(argv[1]) : 1000000;
-  if (argc > 2) kStep = std::atol(argv[2]);
-  if (total < kStep) total = kStep;
+  long perReading = argc > 2 ? std::atol(argv[2]) : 100000;
+  if (perReading < 1) perReading = 100000;
+  if (total < perReading) total = perReading;
   auto data = bench::freshFolder();
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   GlibEventLoop loop;
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
   ChromiumWindowSystem windows(loop, bench::headlessEngine());
   HostApp app(hostConfig(), {loop, windows, dialogs, system});
   int only = argc > 3 ? std::atoi(argv[3]) : -1;
-  std::string script = "(async () => { const STEP = " + std::to_string(kStep) + ", ONLY = " + std::to_string(only) + ";" +
+  std::string script = "(async () => { const STEP = " + std::to_string(perReading) + ", ONLY = " + std::to_string(only) + ";" +
                        kStepScript + "})()";
   std::vector<long> rss;
   long done = 0;
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
         std::cerr << "calls failed: " << result.error() << std::endl;
         return loop.quit(1);
       }
-      done += kStep;
+      done += perReading;
       rss.push_back(bench::ownRssKb().value_or(0));
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       std::printf("%8ld calls: host RSS %ld KiB, %s failed, %.0f calls/s\n", done, rss.back(), result->c_str(),
@@ -85,7 +84,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       if (*result != "0") return loop.quit(1);
       if (done < total) return step();
-      std::printf("host RSS growth from %ld to %ld calls: %.2f %%\n", kStep, done,
+      std::printf("host RSS growth from %ld to %ld calls: %.2f %%\n", perReading, done,
                   100.0 * static_cast<double>(rss.back() - rss.front()) / static_cast<double>(rss.front()));
       loop.quit(0);
     });

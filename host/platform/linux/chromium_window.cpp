@@ -191,8 +191,8 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     // Browser-level interception sees the requests of every frame, out-of-process ones included.
     Json patterns = Json::array();
     for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
-  // Every document too, so that the top frame's are seen wherever they lead.
-  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}});
+    // Every document too, so that the top frame's are seen wherever they lead.
+    patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}});
     connection_->send("Fetch.enable", {{"patterns", patterns}}, {}, [this](const DevToolsReply&) {
       if (finished_) return;
       navigated_ = true;
@@ -343,9 +343,10 @@ void ChromiumWindow::forgetFrame(const std::string& frameId) {
 void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sessionId) {
   std::string url = frame.value("url", "") + frame.value("urlFragment", "");
   std::string parent = frame.value("parentId", "");
+  bool top = frame.value("id", "") == pageTargetId_ && parent.empty();
   // A new top document takes every frame of the old one with it; the engine does not always say so of frames
   // that ran in processes of their own.
-  if (frame.value("id", "") == pageTargetId_ && parent.empty()) {
+  if (top) {
     std::vector<std::string> old;
     for (const auto& [id, known] : frames_)
       if (id != pageTargetId_) old.push_back(id);
@@ -357,7 +358,6 @@ void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sess
   if (!unreachable.empty() && parent == pageTargetId_ && events_.frameUnreachable) events_.frameUnreachable(unreachable);
   // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
   // page comes back. The start's placeholder is a data address, and pages may not send the top to one.
-  bool top = frame.value("id", "") == pageTargetId_ && parent.empty();
   if (top && navigated_ && unreachable.empty() && !url.starts_with("data:") && !privateScheme(url)) {
     std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again" << std::endl;
     loadShellPage();

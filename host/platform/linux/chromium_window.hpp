@@ -136,9 +136,10 @@ class ChromiumWindow final : public WebViewWindow {
   bool pageReady_ = false;  // the page session has its scripts, bindings and frame attachment
   std::vector<Json> heldRequests_;  // intercepted before the page session was ready
   // Addresses that a frame other than the shell page asked the top document to go to, refused when their
-  // request comes; a few, since a request that never comes leaves its entry behind.
+  // request comes; a few (an address may be megabytes long), since a request that never comes leaves its
+  // entry behind.
   std::set<std::string> refusedTopNavigations_;
-  static constexpr std::size_t kMaxRefusedNavigations = 64;
+  static constexpr std::size_t kMaxRefusedNavigations = 16;
   // Requests that their handler chose never to answer (a call with a wrong key), oldest first, with their
   // frames: the engine keeps each until it is told, so they are let go when their frame goes and beyond a cap.
   std::deque<std::pair<std::string, std::string>> unanswered_;

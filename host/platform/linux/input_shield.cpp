@@ -60,7 +60,9 @@ InputShield::~InputShield() {
 int InputShield::filter(void* xevent, void*, void* self) {
   auto* shield = static_cast<InputShield*>(self);
   const auto* event = static_cast<const XEvent*>(xevent);
-  bool clicked = event->type == ButtonPress && event->xbutton.window == shield->cover_;
+  // Without a cover (the owner was gone) only the owner's focus is watched; some events name no window at all.
+  bool onCover = shield->cover_ != 0 && event->xany.window == shield->cover_;
+  bool clicked = onCover && event->type == ButtonPress;
   // A focus the owner takes by itself (a window manager's click, a keyboard switch) is handed on; the focus
   // moving inside it (pointer and grab notifications) is not a new one.
   bool focused = event->type == FocusIn && event->xfocus.window == shield->owner_ &&
@@ -68,7 +70,7 @@ int InputShield::filter(void* xevent, void*, void* self) {
                   event->xfocus.detail == NotifyNonlinearVirtual || event->xfocus.detail == NotifyVirtual);
   if (clicked || focused) shield->bringForward_();
   // What happens on the cover is ours alone, and the owner's focus events were asked for only here.
-  bool ours = event->xany.window == shield->cover_ ||
+  bool ours = onCover ||
               (event->xany.window == shield->owner_ && (event->type == FocusIn || event->type == FocusOut));
   return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
