@@ -21,7 +21,7 @@ struct WindowStatus {
   std::string theme;  // "light" or "dark"
 };
 
-enum class WindowAction { Show, Hide, Minimize, Maximize, Unmaximize, ToggleMaximize, Focus, Close };
+enum class WindowAction { Show, Hide, Minimize, Maximize, Unmaximize, ToggleMaximize, Focus, Close, ToggleDevTools };
 
 class WindowControl {
  public:

@@ -55,6 +55,8 @@ struct WebViewSpec {
   std::string startUrl;
   // The window's icon as a PNG file's bytes; none leaves the engine's own.
   std::string iconPng;
+  // Whether developer tools may open for the web view (in a window of their own).
+  bool devTools = false;
 };
 
 // A drag that carries files, over the web view. When the window takes drops over, the host sees such drags
@@ -111,7 +113,7 @@ struct WindowStatus {
   bool dark = false;
 };
 
-enum class WindowAction { Show, Hide, Minimize, Maximize, Unmaximize, Focus };
+enum class WindowAction { Show, Hide, Minimize, Maximize, Unmaximize, Focus, ToggleDevTools };
 
 class WebViewWindow {
  public:

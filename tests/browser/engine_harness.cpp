@@ -200,14 +200,23 @@ Result<nlohmann::json> EngineHarness::commandInFrame(const std::string& frameId,
 }
 
 Result<nlohmann::json> EngineHarness::command(const std::string& method, nlohmann::json params) {
+  return rawCommand(method, std::move(params), false);
+}
+
+Result<nlohmann::json> EngineHarness::browserCommand(const std::string& method, nlohmann::json params) {
+  return rawCommand(method, std::move(params), true);
+}
+
+Result<nlohmann::json> EngineHarness::rawCommand(const std::string& method, nlohmann::json params, bool toBrowser) {
   auto promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
   auto future = promise->get_future();
-  loop_.post([this, method, params, promise] {
+  loop_.post([this, method, params, toBrowser, promise] {
     auto* chromium = dynamic_cast<platform::linuxos::ChromiumWindow*>(window());
     if (!chromium) return promise->set_value(Error{"no window yet"});
-    chromium->sendToPage(method, params, [promise](const platform::linuxos::DevToolsReply& reply) {
+    auto answered = [promise](const platform::linuxos::DevToolsReply& reply) {
       promise->set_value(reply.ok ? Result<nlohmann::json>(reply.result) : Result<nlohmann::json>(Error{reply.error}));
-    });
+    };
+    toBrowser ? chromium->sendToBrowser(method, params, answered) : chromium->sendToPage(method, params, answered);
   });
   if (future.wait_for(20s) != std::future_status::ready) return Error{"the command got no answer"};
   return future.get();

@@ -50,6 +50,8 @@ class EngineHarness {
   void setOffline(bool offline);
   // A raw DevTools command on the top page's session.
   Result<nlohmann::json> command(const std::string& method, nlohmann::json params = nlohmann::json::object());
+  // The same to the engine itself, on no session.
+  Result<nlohmann::json> browserCommand(const std::string& method, nlohmann::json params = nlohmann::json::object());
   // The same on the session of a frame's document, waiting at most `limit` for the reply.
   Result<nlohmann::json> commandInFrame(const std::string& frameId, const std::string& method,
                                         nlohmann::json params = nlohmann::json::object(),
@@ -64,6 +66,7 @@ class EngineHarness {
   // Runs `body` (which runs the loop and returns a status) on the harness's thread.
   void start(std::function<int()> body);
   void recordLoad(const std::string& url);
+  Result<nlohmann::json> rawCommand(const std::string& method, nlohmann::json params, bool toBrowser);
   virtual platform::WebViewWindow* window() = 0;
   template <typename F>
   auto onLoop(F task) -> decltype(task());

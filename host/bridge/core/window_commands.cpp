@@ -90,7 +90,7 @@ CommandSet webviewCommands(const CoreContext& context) {
       // The web view fills its window.
       {"webview_position", [](const Call& call) { call.ok({{"x", 0}, {"y", 0}}); }},
       {"webview_size", reading(w, [](const WindowStatus& s) { return size(s.inner); })},
-      {"internal_toggle_devtools", [](const Call& call) { call.fail("developer tools are not available in this build"); }},
+      {"internal_toggle_devtools", acting(w, WindowAction::ToggleDevTools)},
   };
 }
 

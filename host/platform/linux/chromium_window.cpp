@@ -277,12 +277,8 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
     if (gone == pageSession_) reportDestroyed();
     return onDetached(gone);
   }
-  if (method == "Target.targetCreated") {
-    const Json& target = params.value("targetInfo", Json::object());
-    std::string id = target.value("targetId", "");
-    if (target.value("type", "") == "page" && id != pageTargetId_) connection_->send("Target.closeTarget", {{"targetId", id}});
-    return;
-  }
+  if (method == "Target.targetCreated" || method == "Target.targetInfoChanged")
+    return onTargetSeen(params.value("targetInfo", Json::object()));
   // A page's own alert, confirm, prompt and beforeunload never wait on a person: the host's dialogs come from the
   // dialog service. Leaving is allowed, so that no page can hold the frame's reload or the window's close.
   if (method == "Page.javascriptDialogOpening") {
@@ -771,6 +767,30 @@ void ChromiumWindow::status(std::function<void(Result<WindowStatus>)> done) {
   });
 }
 
+// The window shows one page, the host's. Any other page the engine makes (a new window or tab, an internal page,
+// a popup) is closed as soon as the engine reports it. Developer tools start as another kind of target and become
+// a page once their window is up; they are closed too unless they are allowed.
+void ChromiumWindow::onTargetSeen(const Json& target) {
+  std::string id = target.value("targetId", "");
+  if (id.empty() || id == pageTargetId_) return;
+  bool devTools = target.value("url", "").starts_with("devtools://");
+  bool page = target.value("type", "") == "page";
+  if (devTools ? !webView_.devTools : page) connection_->send("Target.closeTarget", {{"targetId", id}});
+}
+
+// Developer tools for the window's page, in a window of their own: opened when there are none, closed otherwise.
+void ChromiumWindow::toggleDevTools(std::function<void(Result<Unit>)> done) {
+  if (!webView_.devTools) return done(Error{"developer tools are not available in this build"});
+  auto answered = [done](const DevToolsReply& reply) { reply.ok ? done(Unit{}) : done(Error{reply.error}); };
+  connection_->send("Target.getDevToolsTarget", {{"targetId", pageTargetId_}}, {},
+                    [this, answered](const DevToolsReply& reply) {
+                      std::string open = reply.ok ? reply.result.value("targetId", "") : "";
+                      if (open.empty())
+                        return connection_->send("Target.openDevTools", {{"targetId", pageTargetId_}}, {}, answered);
+                      connection_->send("Target.closeTarget", {{"targetId", open}}, {}, answered);
+                    });
+}
+
 void ChromiumWindow::perform(WindowAction action, std::function<void(Result<Unit>)> done) {
   auto withState = [this, done](const char* state) {
     connection_->send("Browser.getWindowForTarget", {{"targetId", pageTargetId_}}, {}, [this, done, state](const DevToolsReply& reply) {
@@ -788,6 +808,7 @@ void ChromiumWindow::perform(WindowAction action, std::function<void(Result<Unit
       if (x11_) x11_->raise();
       return connection_->send("Page.bringToFront", {}, pageSession_,
                                [done](const DevToolsReply& r) { r.ok ? done(Unit{}) : done(Error{r.error}); });
+    case WindowAction::ToggleDevTools: return toggleDevTools(std::move(done));
     case WindowAction::Show:
     case WindowAction::Hide:
       if (!x11_) return done(Error{"this window cannot be shown or hidden"});
@@ -820,6 +841,10 @@ void ChromiumWindow::setOffline(bool offline) {
 
 void ChromiumWindow::sendToPage(const std::string& method, Json params, DevToolsConnection::ReplyHandler done) {
   connection_->send(method, std::move(params), pageSession_, std::move(done));
+}
+
+void ChromiumWindow::sendToBrowser(const std::string& method, Json params, DevToolsConnection::ReplyHandler done) {
+  connection_->send(method, std::move(params), {}, std::move(done));
 }
 
 pid_t ChromiumWindow::enginePid() const { return process_ ? process_->pid() : -1; }

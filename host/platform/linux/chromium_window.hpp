@@ -40,6 +40,8 @@ class ChromiumWindow final : public WebViewWindow {
   void setOffline(bool offline);
   // For tests: a raw protocol command on the top page's session.
   void sendToPage(const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
+  // The same to the engine itself, on no session.
+  void sendToBrowser(const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
   // The same on the session of a frame's document (the page's own when the frame runs in the page's process).
   void sendToFrame(const std::string& frameId, const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
   pid_t enginePid() const;
@@ -64,6 +66,8 @@ class ChromiumWindow final : public WebViewWindow {
   void prepareSession(const std::string& sessionId, std::function<void()> ready);
   void placeWindow(int attempt);
   void onChildAttached(const Json& params);
+  void onTargetSeen(const Json& target);
+  void toggleDevTools(std::function<void(Result<Unit>)> done);
   void onRendererCrashed(const std::string& sessionId);
   void onRendererHung(const std::string& sessionId);
   void onRequestPaused(const Json& params);

@@ -5,6 +5,7 @@
 
 #include "assets/app_scheme.hpp"
 #include "assets/asset_table.hpp"
+#include "embedded/browser_keys_guard_script.hpp"
 #include "embedded/zoom_guard_script.hpp"
 #include "bridge/core/core_commands.hpp"
 #include "bridge/page_scripts.hpp"
@@ -13,6 +14,18 @@
 #include "support/url.hpp"
 
 namespace palumeno {
+
+namespace {
+
+// Developer tools are for the people who build the program: on in a debug build, off in any other, unless the
+// configuration says otherwise.
+#ifdef NDEBUG
+constexpr bool kDevToolsByDefault = false;
+#else
+constexpr bool kDevToolsByDefault = true;
+#endif
+
+}  // namespace
 
 std::string windowStartUrl(const WindowSpec& window) {
   std::string root = std::string(kAppOrigin) + "/";
@@ -67,6 +80,9 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
     webView.isolatedScripts.emplace_back(embedded::zoom_guard_script);
     webView.engineSwitches.emplace_back("--disable-pinch");
   }
+  webView.devTools = window.devtools.value_or(kDevToolsByDefault);
+  webView.isolatedScripts.push_back("(" + std::string(embedded::browser_keys_guard_script) + ")(" +
+                                    (webView.devTools ? "true" : "false") + ");");
   webView.startUrl = windowStartUrl(window);
   webView.iconPng = assets_.read("/icon.png").value_or(std::string());
   return webView;

@@ -121,6 +121,7 @@ Result<Unit> WindowControlLink::perform(bridge::WindowAction action) {
       {WindowAction::Show, platform::WindowAction::Show},         {WindowAction::Hide, platform::WindowAction::Hide},
       {WindowAction::Minimize, platform::WindowAction::Minimize}, {WindowAction::Maximize, platform::WindowAction::Maximize},
       {WindowAction::Unmaximize, platform::WindowAction::Unmaximize}, {WindowAction::Focus, platform::WindowAction::Focus},
+      {WindowAction::ToggleDevTools, platform::WindowAction::ToggleDevTools},
   };
   platform::WindowAction platformAction = kActions.at(action);
   return onMainThread<Unit>([platformAction](platform::WebViewWindow& window, auto done) {
