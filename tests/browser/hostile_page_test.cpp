@@ -119,6 +119,46 @@ TEST_F(HostilePage, FramesItBuildsAreNeverTheAppOrigin) {
   expectTheShellStillAnswers();
 }
 
+// The framed page, knowing the run's key, keeps asking for an app-origin command over both transports, and
+// more as it goes, while it sends its own frame to an app-origin address. Many of its requests reach the host
+// after the frame shows the app-origin document (the framed site holds some back on purpose). Every call is
+// credited to the document that sent it, never to the one that follows it in the frame: none is carried out.
+TEST_F(HostilePage, ItsCallsNeverPassForTheDocumentAfterIt) {
+  auto original = host_->eval("window.__BRIDGE__.core.invoke('plugin:window|title')");
+  ASSERT_TRUE(original) << original.error();
+  auto started = attack("const key = " + json(host_->invokeKey()).dump() + R"(;
+    let sent = 0;
+    const send = () => {
+      const value = 'taken over ' + sent++;
+      window.ipc.postMessage(JSON.stringify({cmd: 'plugin:window|set_title', callback: 1, error: 2, payload: {value},
+                                             options: {}, __BRIDGE_INVOKE_KEY__: key}));
+      // Kept alive, the request outlives its document: it may reach the host after the next one has loaded.
+      fetch('http://ipc.localhost/' + encodeURIComponent('plugin:window|set_title'), {method: 'POST', keepalive: true,
+        body: JSON.stringify({value}),
+        headers: {'Content-Type': 'application/json', 'Bridge-Callback': '1', 'Bridge-Error': '2',
+                  'Bridge-Invoke-Key': key}}).catch(() => {});
+    };
+    // The same, held back by the framed site itself until the next document has long loaded.
+    const sendLater = () => fetch('/__later?ms=1500&to=' + encodeURIComponent('http://ipc.localhost/' +
+        encodeURIComponent('plugin:window|set_title')), {method: 'POST', keepalive: true,
+        body: JSON.stringify({value: 'taken over later'}),
+        headers: {'Content-Type': 'application/json', 'Bridge-Callback': '1', 'Bridge-Error': '2',
+                  'Bridge-Invoke-Key': key}}).catch(() => {});
+    setInterval(() => { for (let n = 0; n < 20; ++n) send(); }, 0);
+    addEventListener('pagehide', () => { for (let n = 0; n < 200; ++n) send(); for (let n = 0; n < 4; ++n) sendLater(); });
+    setTimeout(() => { location.href = 'http://app.localhost/?next'; }, 300);
+    return 'sending';)");
+  ASSERT_TRUE(started) << started.error();
+  auto next = host_->frameWithUrl("http://app.localhost/?next", 20s);
+  ASSERT_TRUE(next) << "the frame did not reach the app-origin address";
+  // What the old document sent last has long arrived by now.
+  std::this_thread::sleep_for(3s);
+  auto title = host_->eval("window.__BRIDGE__.core.invoke('plugin:window|title')");
+  ASSERT_TRUE(title) << title.error();
+  EXPECT_EQ(*title, *original) << "a call of the framed page was carried out";
+  expectTheShellStillAnswers();
+}
+
 // The framed page tries to open windows of its own, with a user gesture: none stays, and the shell goes on.
 TEST_F(HostilePage, ItCannotOpenWindows) {
   auto tried = host_->commandInFrame(framed_, "Runtime.evaluate",
