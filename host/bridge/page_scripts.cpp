@@ -32,7 +32,8 @@ std::string scoped(std::string_view script) { return "(function () {\n" + std::s
 std::vector<std::string> pageScripts(const PageScriptSettings& settings) {
   std::vector<std::string> scripts = {
       std::string(embedded::bridge_flag_script),
-      fill(embedded::bridge_transport_script, "\"__INVOKE_KEY__\"", settings.invokeKey),
+      fill(fill(embedded::bridge_transport_script, "\"__INVOKE_KEY__\"", settings.invokeKey), "\"__APP_ORIGIN__\"",
+           settings.appOrigin),
       fill(fill(embedded::bridge_metadata_script, "__WINDOW_LABEL__", settings.windowLabel), "__WEBVIEW_LABEL__",
            settings.webviewLabel),
       std::string(embedded::bridge_core_script),

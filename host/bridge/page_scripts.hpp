@@ -9,6 +9,8 @@ struct PageScriptSettings {
   std::string invokeKey;
   std::string windowLabel;
   std::string webviewLabel;
+  // The origin of the host's own pages, the only documents that use the ipc scheme.
+  std::string appOrigin;
   // The service plugins' own scripts, in registration order.
   std::vector<std::string> pluginScripts;
 };

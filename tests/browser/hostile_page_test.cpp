@@ -159,6 +159,39 @@ TEST_F(HostilePage, ItsCallsNeverPassForTheDocumentAfterIt) {
   expectTheShellStillAnswers();
 }
 
+// A service worker of the framed site sees every request of the site's pages, the bridge's among them. The
+// framed service's calls never travel as requests: the worker sees neither the ipc scheme nor the key, and it
+// still works for the site's own requests.
+TEST_F(HostilePage, ItsServiceWorkerNeverSeesTheKey) {
+  auto seen = attack(R"(
+    await navigator.serviceWorker.register('/sw.js');
+    if (!navigator.serviceWorker.controller)
+      await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, {once: true}));
+    await fetch('/app/other');
+    const core = window.__BRIDGE__.core;
+    const settle = (p) => p.then(() => 'answered', (e) => String(e));
+    const calls = [await settle(core.invoke('plugin:app|version')),
+                   await settle(core.invoke('plugin:app|version', new Uint8Array([1, 2, 3]))),
+                   await settle(core.invoke('plugin:__BRIDGE_CHANNEL__|fetch', {}, {headers: {'Bridge-Channel-Id': '1'}}))];
+    const requests = await new Promise((r) => {
+      navigator.serviceWorker.addEventListener('message', (e) => r(e.data), {once: true});
+      navigator.serviceWorker.controller.postMessage('seen');
+    });
+    return {calls, requests};)");
+  ASSERT_TRUE(seen) << seen.error();
+  EXPECT_EQ((*seen)["calls"][0], "Command plugin:app|version not allowed by ACL");
+  EXPECT_EQ((*seen)["calls"][1], "Command plugin:app|version not allowed by ACL");
+  bool ownRequest = false;
+  for (const auto& request : (*seen)["requests"]) {
+    std::string url = request["url"];
+    ownRequest = ownRequest || url.ends_with("/app/other");
+    EXPECT_FALSE(url.starts_with("http://ipc.localhost")) << "the worker saw a bridge request: " << request.dump();
+    for (const auto& header : request["headers"]) EXPECT_NE(header, "bridge-invoke-key") << request.dump();
+  }
+  EXPECT_TRUE(ownRequest) << "the worker did not see the site's own request: " << (*seen)["requests"].dump();
+  expectTheShellStillAnswers();
+}
+
 // The framed page tries to open windows of its own, with a user gesture: none stays, and the shell goes on.
 TEST_F(HostilePage, ItCannotOpenWindows) {
   auto tried = host_->commandInFrame(framed_, "Runtime.evaluate",

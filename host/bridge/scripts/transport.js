@@ -2,7 +2,7 @@
 // channel, which on this engine is several times faster than a request; a call that carries raw bytes, and
 // the fetch of a large channel payload, go to the ipc scheme, where bytes travel as they are instead of
 // being pasted into script text. Once a request to the ipc scheme cannot be sent at all, every message of
-// this document goes through the message channel.
+// this document goes through the message channel; documents outside the app origin never use it.
 (function () {
   'use strict';
 
@@ -46,8 +46,12 @@
     hostPost(text);
   }
 
+  // Only the host's own pages use the ipc scheme. A document of any other origin (the framed service, and
+  // whatever it frames) stays on the message channel from the start: a service worker of its site sees the
+  // headers of its requests, the key among them.
+  const APP_ORIGIN = "__APP_ORIGIN__";
   // The custom protocol failed once: stay on the message channel for the rest of the document's life.
-  let blocked = false;
+  let blocked = location.origin !== APP_ORIGIN;
 
   function replacer(key, value) {
     if (value instanceof Map) return Object.fromEntries(value);

@@ -72,7 +72,8 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
   webView.schemes.push_back({"ipc", [this](HttpRequest request, const std::string& frameId, platform::Responder respond) {
                             bridge_->onProtocolRequest(request, frameId, std::move(respond));
                           }});
-  bridge::PageScriptSettings scripts{invokeKey_, std::string(window.label), std::string(window.label), {}};
+  bridge::PageScriptSettings scripts{invokeKey_, std::string(window.label), std::string(window.label),
+                                     std::string(kAppOrigin), {}};
   for (const auto& plugin : plugins_.plugins())
     if (plugin.pageScript) scripts.pluginScripts.push_back(*plugin.pageScript);
   webView.documentScripts = bridge::pageScripts(scripts);
