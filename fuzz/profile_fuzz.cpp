@@ -1,6 +1,6 @@
 // The engine's profile settings file, as the host finds it on disk before each start, fed whatever the fuzzer
-// makes. The host must never crash or throw on it, must leave a file the engine can read, with the window frame
-// setting the host needs, and must write nowhere but the profile's own folder (under a temp folder made for this run).
+// makes. The host must never crash or throw on it, must leave a file the engine can read, with the settings
+// the host needs, and must write nowhere but the profile's own folder (under a temp folder made for this run).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   palumeno::platform::linuxos::applyProfilePreferences(profile);
   auto written = nlohmann::json::parse(readAll(file), nullptr, false);
-  if (!written.is_object() || written["browser"]["custom_chrome_frame"] != false) std::abort();
+  if (!written.is_object() || written["browser"]["custom_chrome_frame"] != false ||
+      written["profile"]["cookie_controls_mode"] != 0)
+    std::abort();
   fs::remove_all(profile);
   if (!fs::is_empty(palumeno::fuzz::tempRoot())) std::abort();  // something was written beside the profile
   return 0;

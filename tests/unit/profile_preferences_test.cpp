@@ -1,5 +1,5 @@
-// The host's one setting in the engine's profile: written whatever state the settings file is in, and never at
-// the cost of anything else in the profile.
+// The host's settings in the engine's profile: written whatever state the settings file is in, and never at the
+// cost of anything else in the profile.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,31 +34,39 @@ class ProfilePreferences : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(ProfilePreferences, SetsItsOneSettingAndKeepsTheRest) {
-  write(R"({"browser": {"custom_chrome_frame": true, "window_placement": {"left": 4}}, "profile": {"name": "till"}})");
+const Json kHostSettings = Json::parse(R"({"browser": {"custom_chrome_frame": false}, "profile": {"cookie_controls_mode": 0}})");
+
+TEST_F(ProfilePreferences, SetsItsSettingsAndKeepsTheRest) {
+  write(R"({"browser": {"custom_chrome_frame": true, "window_placement": {"left": 4}},
+            "profile": {"name": "till", "cookie_controls_mode": 2}})");
   applyProfilePreferences(root_);
   EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false, "window_placement": {"left": 4}},
-                                        "profile": {"name": "till"}})"));
+                                        "profile": {"name": "till", "cookie_controls_mode": 0}})"));
   fs::remove(file());
   applyProfilePreferences(root_);  // a new profile
-  EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false}})"));
+  EXPECT_EQ(written(), kHostSettings);
 }
 
 TEST_F(ProfilePreferences, ADamagedFileIsKeptAsideAndReplaced) {
   for (const std::string& damaged : std::vector<std::string>{"{\"browser\": ", "[1, 2]", "\"text\"", "\xff\xfe"}) {
     write(damaged);
     EXPECT_NO_THROW(applyProfilePreferences(root_)) << damaged;
-    EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false}})")) << damaged;
+    EXPECT_EQ(written(), kHostSettings) << damaged;
     EXPECT_EQ(read(root_ / "Default/Preferences.damaged"), damaged);
   }
   EXPECT_EQ(read(root_ / "Default/Cookies"), "cookie jar");
 }
 
-TEST_F(ProfilePreferences, BrowserSettingsOfTheWrongShapeAreResetAlone) {
-  for (const char* browser : {"5", "\"x\"", "[true]"}) {
-    write(std::string(R"({"profile": {"name": "till"}, "browser": )") + browser + "}");
-    EXPECT_NO_THROW(applyProfilePreferences(root_)) << browser;
-    EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false}, "profile": {"name": "till"}})")) << browser;
+TEST_F(ProfilePreferences, ASectionOfTheWrongShapeIsResetAlone) {
+  for (const char* damaged : {"5", "\"x\"", "[true]"}) {
+    write(std::string(R"({"profile": {"name": "till"}, "browser": )") + damaged + "}");
+    EXPECT_NO_THROW(applyProfilePreferences(root_)) << damaged;
+    EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false},
+                                         "profile": {"name": "till", "cookie_controls_mode": 0}})")) << damaged;
+    write(std::string(R"({"browser": {"window_placement": {"left": 4}}, "profile": )") + damaged + "}");
+    EXPECT_NO_THROW(applyProfilePreferences(root_)) << damaged;
+    EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false, "window_placement": {"left": 4}},
+                                         "profile": {"cookie_controls_mode": 0}})")) << damaged;
   }
 }
 

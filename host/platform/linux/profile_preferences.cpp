@@ -13,6 +13,23 @@ namespace {
 
 using Json = nlohmann::json;
 
+struct HostSetting {
+  const char* section;
+  const char* name;
+  Json value;
+  const char* sectionHolds;  // for the message when the section is damaged
+};
+
+// What the host needs of the engine, each in a section of the file.
+const HostSetting kHostSettings[] = {
+    // The window has the system's frame, so that its caption is the one the host gives it.
+    {"browser", "custom_chrome_frame", false, "window settings"},
+    // Cookies of other sites than the page's own are taken (0: no cookie is refused for being a third party's).
+    // The framed service keeps its session in such cookies, as a site framed by another must; the engine's
+    // default refuses them, for every site, framed or not.
+    {"profile", "cookie_controls_mode", 0, "profile settings"},
+};
+
 void writeReplacing(const std::filesystem::path& file, const Json& preferences) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
@@ -47,14 +64,16 @@ void applyProfilePreferences(const std::filesystem::path& profileDir) {
       preferences = Json::object();
     }
   }
-  Json& browser = preferences["browser"];
-  if (!browser.is_object()) {
-    if (!browser.is_null())
-      std::cerr << "The web view's settings file " << file.string()
-                << " held damaged window settings; they are reset. Everything else in it is kept." << std::endl;
-    browser = Json::object();
+  for (const auto& setting : kHostSettings) {
+    Json& section = preferences[setting.section];
+    if (!section.is_object()) {
+      if (!section.is_null())
+        std::cerr << "The web view's settings file " << file.string() << " held damaged " << setting.sectionHolds
+                  << "; they are reset. Everything else in it is kept." << std::endl;
+      section = Json::object();
+    }
+    section[setting.name] = setting.value;
   }
-  browser["custom_chrome_frame"] = false;
   writeReplacing(file, preferences);
 }
 
