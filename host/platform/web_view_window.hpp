@@ -43,6 +43,14 @@ struct FrameInfo {
   std::string url;
 };
 
+// Browser permissions (camera, clipboard, ...) that documents of one origin hold, framed by a top document of
+// another, without being asked.
+struct PermissionGrant {
+  std::string topOrigin;
+  std::string framedOrigin;
+  std::vector<std::string> names;
+};
+
 struct WebViewSpec {
   std::filesystem::path profileDir;
   std::vector<std::string> engineSwitches;
@@ -57,6 +65,8 @@ struct WebViewSpec {
   std::string iconPng;
   // Whether developer tools may open for the web view (in a window of their own).
   bool devTools = false;
+  // Every permission request that no grant covers is refused without asking: the engine never shows its prompt.
+  std::vector<PermissionGrant> permissionGrants;
 };
 
 // A drag that carries files, over the web view. When the window takes drops over, the host sees such drags

@@ -188,6 +188,7 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
     // The one window is the till: any other page the engine opens (window.open, a link aimed at a new window)
     // is closed as soon as it exists, whoever opened it.
     connection_->send("Target.setDiscoverTargets", {{"discover", true}}, {});
+    grantPermissions();
     // Browser-level interception sees the requests of every frame, out-of-process ones included.
     Json patterns = Json::array();
     for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
@@ -765,6 +766,24 @@ void ChromiumWindow::status(std::function<void(Result<WindowStatus>)> done) {
       done(status);
     });
   });
+}
+
+// The engine asks the user, in a bubble of its own, before a page may use a camera, a microphone, the clipboard
+// and the like. A till shows no such bubble: what the host grants is granted, everything else is refused. The
+// engine takes a grant for an origin pair before its refusal for everyone; names it does not know are skipped.
+void ChromiumWindow::grantPermissions() {
+  static const char* const kAsking[] = {"geolocation", "notifications", "camera", "microphone", "clipboard-read",
+                                        "midi", "idle-detection", "local-fonts", "window-management",
+                                        "keyboard-lock", "pointer-lock", "speaker-selection", "local-network-access",
+                                        "captured-surface-control", "display-capture", "payment-handler"};
+  for (const char* name : kAsking)
+    connection_->send("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}}, {});
+  for (const auto& grant : webView_.permissionGrants)
+    for (const auto& name : grant.names)
+      connection_->send("Browser.setPermission",
+                        {{"permission", {{"name", name}}}, {"setting", "granted"}, {"origin", grant.topOrigin},
+                         {"embeddedOrigin", grant.framedOrigin}},
+                        {});
 }
 
 // The window shows one page, the host's. Any other page the engine makes (a new window or tab, an internal page,

@@ -67,6 +67,7 @@ class ChromiumWindow final : public WebViewWindow {
   void placeWindow(int attempt);
   void onChildAttached(const Json& params);
   void onTargetSeen(const Json& target);
+  void grantPermissions();
   void toggleDevTools(std::function<void(Result<Unit>)> done);
   void onRendererCrashed(const std::string& sessionId);
   void onRendererHung(const std::string& sessionId);

@@ -82,6 +82,9 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
     webView.engineSwitches.emplace_back("--disable-pinch");
   }
   webView.devTools = window.devtools.value_or(kDevToolsByDefault);
+  // The shell page delegates these to the framed service; a till has nobody to answer a browser's prompt for them.
+  webView.permissionGrants.push_back({std::string(kAppOrigin), "https://" + std::string(config_.serviceHost),
+                                      {"camera", "microphone", "clipboard-read", "clipboard-write"}});
   webView.isolatedScripts.push_back("(" + std::string(embedded::browser_keys_guard_script) + ")(" +
                                     (webView.devTools ? "true" : "false") + ");");
   webView.startUrl = windowStartUrl(window);
