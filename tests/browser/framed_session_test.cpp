@@ -6,6 +6,9 @@
 // The engine's own default refuses such cookies; these tests fail if the host's setting stops lifting that.
 #include <gtest/gtest.h>
 
+
+#include <thread>
+
 #include "framed_service_test_base.hpp"
 
 namespace palumeno::testing {
@@ -17,7 +20,7 @@ class FramedSession : public FramedServiceTest {
  protected:
   // What the framed site's server sees of the session on a request from the framed service now.
   std::string cookieTheServiceSees() {
-    auto who = host_->eval("fetch('/app/whoami').then((r) => r.text())", framed_);
+    auto who = host_->eval("fetch('/app/whoami').then((r) => r.text(), (e) => e.message)", framed_);
     return who ? who->get<std::string>() : "eval failed: " + who.error();
   }
   void findFramedService() {
@@ -86,6 +89,38 @@ TEST_F(FramedSession, ItStaysSignedInThroughNavigationReloadAndRestart) {
   })())", framed_);
   ASSERT_TRUE(stored) << stored.error();
   EXPECT_EQ(*stored, json({{"local", "7"}, {"sale", 42}, {"cached", "kept"}}));
+}
+
+// The service's own service worker is still there after a restart, and answers in the frame while the service
+// is unreachable.
+TEST_F(FramedSession, ItsServiceWorkerLastsAndWorksOffline) {
+  auto site = std::make_unique<HostedSite>(std::string(hostConfig().serviceHost));
+  auto startOn = [&] {
+    host_.reset();
+    host_ = std::make_unique<HostUnderTest>(site.get(), data_.path());
+    ASSERT_TRUE(host_->waitForLoads(1));
+    findFramedService();
+  };
+  startOn();
+  auto registered = host_->eval(R"((async () => {
+    await navigator.serviceWorker.register('/offline-sw.js');
+    await navigator.serviceWorker.ready;
+    return true;
+  })())", framed_);
+  ASSERT_TRUE(registered) << registered.error();
+
+  startOn();
+  EXPECT_TRUE(host_->waitUntil("navigator.serviceWorker.controller !== null", 10s, framed_))
+      << "the service worker did not last through the restart";
+  // The service goes away, its open connections with it.
+  site.reset();
+  ASSERT_TRUE(host_->eval("setTimeout(() => location.reload(), 0); true", framed_));
+  std::this_thread::sleep_for(1s);
+  findFramedService();
+  EXPECT_TRUE(host_->waitUntil("document.getElementById('where')?.textContent === 'start'", 10s, framed_))
+      << "the service worker did not answer for the unreachable service";
+  EXPECT_EQ(cookieTheServiceSees(), "Failed to fetch") << "the service was reachable after all";
+  host_.reset();
 }
 
 TEST_F(FramedSession, NobodyElseReadsItsCookie) {
