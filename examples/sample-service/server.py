@@ -5,6 +5,7 @@ HTTPS on 127.0.0.1 with a certificate of its own CA, both made by openssl on the
 folder, which also holds a sample minisign key for signing updates. Serves:
 
   /app                                             the sample till page (app.html)
+  POST /app/login, /app/session                    a cashier's sign-in, kept in a third-party cookie
   /desktop/updates/<target>/<arch>/<current>       204, or a manifest offering the newest newer package of
                                                    <state>/updates/ (palumeno_<version>_<arch>.deb)
   /updates/<file>                                  a package of <state>/updates/
@@ -17,6 +18,7 @@ folder, which also holds a sample minisign key for signing updates. Serves:
 import argparse
 import base64
 import hashlib
+import http.cookies
 import http.server
 import json
 import os
@@ -153,6 +155,27 @@ def make_handler(state, port, quiet=False):
         def do_GET(self):
             self.route(head=False)
 
+        def do_POST(self):
+            self.head = False
+            length = int(self.headers.get("Content-Length") or 0)
+            if urllib.parse.urlsplit(self.path).path != "/app/login" or not 0 < length <= 1024:
+                return self.answer(404, b"not found\n")
+            cashier = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8", "replace")).get("cashier", [""])[0]
+            cashier = cashier.strip()
+            if len(cashier) > CASHIER_NAME_LENGTH or not CASHIER_NAME.fullmatch(cashier):
+                return self.answer(400, b"a cashier's name is 1 to 40 letters or spaces\n")
+            # The session as a service written for a cross-site frame keeps it: a plain third-party cookie.
+            return self.answer(204, headers=[("Set-Cookie", "cashier=%s; SameSite=None; Secure; HttpOnly; Path=/app; "
+                                                            "Max-Age=43200" % urllib.parse.quote(cashier))])
+
+        def cashier(self):
+            jar = http.cookies.SimpleCookie()
+            try:
+                jar.load(self.headers.get("Cookie") or "")
+            except http.cookies.CookieError:
+                return None
+            return urllib.parse.unquote(jar["cashier"].value) if "cashier" in jar else None
+
         def answer(self, status, body=b"", content_type="text/plain; charset=utf-8", headers=()):
             self.send_response(status)
             if status != 204:
@@ -173,6 +196,11 @@ def make_handler(state, port, quiet=False):
                 # Only the desktop shell may frame the till.
                 return self.answer(200, app_page, "text/html; charset=utf-8",
                                    [("Content-Security-Policy", "frame-ancestors 'self' http://app.localhost")])
+            if parts == ["app", "session"]:
+                cashier = self.cashier()
+                if cashier is None:
+                    return self.answer(401, b"nobody is signed in\n")
+                return self.answer(200, json.dumps({"cashier": cashier}).encode(), "application/json")
             if len(parts) == 5 and parts[:2] == ["desktop", "updates"]:
                 return self.update_check(*parts[2:])
             if len(parts) == 2 and parts[0] == "updates":
@@ -229,6 +257,10 @@ def start(state, port, quiet=False):
     return server, port
 
 
+CASHIER_NAME = re.compile(r"[^\W\d_]+(?: [^\W\d_]+)*")
+CASHIER_NAME_LENGTH = 40
+
+
 def check(condition, detail=""):
     if not condition:
         raise SystemExit("sample service: self-test failed %s" % (detail,))
@@ -243,10 +275,11 @@ def self_test():
         tls = ssl.create_default_context(cafile=state.ca)
         base = "https://127.0.0.1:%d" % port
 
-        def get(path, method="GET"):
-            request = urllib.request.Request(base + path, method=method)
+        def get(path, method="GET", body=None, headers=None):
+            request = urllib.request.Request(base + path, method=method, data=body, headers=headers or {})
             try:
                 with urllib.request.urlopen(request, context=tls, timeout=10) as reply:
+                    get.cookie = reply.headers.get("Set-Cookie")
                     return reply.status, reply.read()
             except urllib.error.HTTPError as error:
                 return error.code, error.read()
@@ -254,6 +287,13 @@ def self_test():
         status, page = get("/app")
         check(status == 200 and b"Totale" in page, status)
         check(get("/app", "HEAD") == (200, b""))
+        # The cashier signs in with a plain third-party cookie, as a service framed by another site must.
+        check(get("/app/session")[0] == 401)
+        check(get("/app/login", "POST", b"cashier=Anna%20Maria")[0] == 204)
+        check(get.cookie == "cashier=Anna%20Maria; SameSite=None; Secure; HttpOnly; Path=/app; Max-Age=43200", get.cookie)
+        check(get("/app/session", headers={"Cookie": "cashier=Anna%20Maria"}) == (200, b'{"cashier": "Anna Maria"}'))
+        for name in (b"", b"R2D2", b"x" * 41, b"%3Cb%3E"):
+            check(get("/app/login", "POST", b"cashier=" + name)[0] == 400, name)
         check(get("/desktop/updates/linux/x86_64/1.0.0")[0] == 204)
         with open(os.path.join(state.updates, "palumeno_1.0.1_amd64.deb"), "wb") as package:
             package.write(b"a package")
