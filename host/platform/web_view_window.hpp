@@ -53,6 +53,7 @@ struct PermissionGrant {
 
 struct WebViewSpec {
   std::filesystem::path profileDir;
+  // Each a text of one or more switches separated by spaces, as the configuration writes them.
   std::vector<std::string> engineSwitches;
   std::vector<PrivateScheme> schemes;
   // Run at the creation of every document in every frame, in this order, before the page's own scripts.

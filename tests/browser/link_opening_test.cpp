@@ -110,6 +110,8 @@ class LinkOpening : public ::testing::Test {
       if (!arrived) std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(arrived) << "the mouse never reached the link";
+    // The engine routes a press by what it last drew: two frames drawn after the hover, and the link is in it.
+    ASSERT_TRUE(host_->eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", frameId));
     send("mousePressed", x, "left", 1, 1);
     send("mouseReleased", x, "left", 0, 1);
   }

@@ -14,6 +14,7 @@
 
 #include "embedded/drop_capture_script.hpp"
 #include "embedded/window_watch_script.hpp"
+#include "platform/linux/engine_command_line.hpp"
 #include "platform/linux/profile_preferences.hpp"
 #include "platform/linux/stopped_processes.hpp"
 #include "platform/linux/window_placement.hpp"
@@ -99,7 +100,8 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   auto self = std::unique_ptr<ChromiumWindow>(new ChromiumWindow(loop, options, window, std::move(webView), std::move(events)));
   ChromiumWindow* w = self.get();
   EnginePipe pipe{};
-  auto process = EngineProcess::start(engine, w->engineSwitches(), [w](int status) { w->onEngineExit(status); }, pipe);
+  auto process = EngineProcess::start(engine, engineCommandLine(options, w->window_, w->webView_, geteuid() == 0),
+                                      [w](int status) { w->onEngineExit(status); }, pipe);
   if (!process) return Error{process.error()};
   w->process_ = std::move(*process);
   w->connection_ = std::make_unique<DevToolsConnection>(
@@ -112,43 +114,6 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
       [w](const std::string& sessionId) { w->onRendererHung(sessionId); });
   w->findPageTarget(0);
   return self;
-}
-
-std::vector<std::string> ChromiumWindow::engineSwitches() const {
-  std::vector<std::string> switches = {
-      "--remote-debugging-pipe",
-      "--user-data-dir=" + webView_.profileDir.string(),
-      "--no-first-run",
-      "--no-default-browser-check",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--disable-default-apps",
-      "--disable-extensions",
-      "--site-per-process",
-      "--class=palumeno",
-      "--window-size=" + std::to_string(window_.width) + "," + std::to_string(window_.height),
-  };
-  // Private host names must never reach a resolver, even if an interception were missed.
-  std::string rules;
-  for (const auto& scheme : webView_.schemes) rules += (rules.empty() ? "" : ", ") + ("MAP " + scheme.name + ".localhost ~NOTFOUND");
-  for (const auto& rule : options_.hostResolverRules) rules += (rules.empty() ? "" : ", ") + rule;
-  if (!rules.empty()) switches.push_back("--host-resolver-rules=" + rules);
-  // The engine refuses to run as root with its sandbox on.
-  if (geteuid() == 0) switches.insert(switches.end(), {"--no-sandbox", "--test-type"});
-  switches.insert(switches.end(), webView_.engineSwitches.begin(), webView_.engineSwitches.end());
-  switches.insert(switches.end(), options_.extraSwitches.begin(), options_.extraSwitches.end());
-  // A placeholder page: a private address on the command line would be requested before
-  // interception is set up.
-  std::string placeholder = "data:text/html,<title>" + std::string(window_.title) + "</title>";
-  if (options_.headless) {
-    switches.push_back("--headless=new");
-    switches.push_back(placeholder);
-  } else {
-    switches.push_back("--ozone-platform=x11");
-    switches.push_back("--app=" + placeholder);
-  }
-  return switches;
 }
 
 void ChromiumWindow::findPageTarget(int attempt) {

@@ -59,7 +59,6 @@ class ChromiumWindow final : public WebViewWindow {
 
   ChromiumWindow(EventLoop& loop, const EngineOptions& options, const WindowSpec& window, WebViewSpec webView,
                  WindowEvents events);
-  std::vector<std::string> engineSwitches() const;
   void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
   void findPageTarget(int attempt);
   void attachPage(const std::string& targetId);
