@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assets/app_scheme.hpp"
+#include "support/ascii.hpp"
 
 namespace palumeno {
 namespace {
@@ -18,12 +19,6 @@ struct WebScheme {
 // Schemes whose origin is their own host; every other scheme is a private one shown at <scheme>.localhost.
 constexpr WebScheme kWebSchemes[] = {{"http", "80"}, {"https", "443"}};
 
-std::string asciiLower(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 // A scheme is a letter followed by letters, digits, "+", "-" or ".".
 std::optional<std::string> schemeOf(std::string_view url) {
   const std::size_t colon = url.find(':');
@@ -33,7 +28,7 @@ std::optional<std::string> schemeOf(std::string_view url) {
   const std::string_view scheme = url.substr(0, colon);
   const bool valid = std::ranges::all_of(scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
   if (!valid) return std::nullopt;
-  return asciiLower(scheme);
+  return asciiLowerText(scheme);
 }
 
 // scheme://host[:port] of an http(s) URL; a default port is not part of an origin.
@@ -48,7 +43,7 @@ std::string webOrigin(const WebScheme& scheme, std::string_view url) {
   const bool hasPort = colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos;
   const std::string_view host = hasPort ? authority.substr(0, colon) : authority;
   const std::string_view port = hasPort ? authority.substr(colon + 1) : std::string_view();
-  std::string origin = std::string(scheme.name) + "://" + asciiLower(host);
+  std::string origin = std::string(scheme.name) + "://" + asciiLowerText(host);
   if (!port.empty() && port != scheme.defaultPort) origin.append(":").append(port);
   return origin;
 }

@@ -46,7 +46,6 @@ std::optional<HttpResponse> immediateIpcResponse(const HttpRequest& request) {
 
 HttpResponse parseFailureResponse(const std::string& text) { return plainText(500, text); }
 
-HttpResponse webViewGoneResponse() { return plainText(500, "failed to acquire webview reference"); }
 
 HttpResponse answerResponse(const Answer& given) {
   const Answer answer = given.payload.size() <= kMaxAnswer

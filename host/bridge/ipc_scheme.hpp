@@ -10,8 +10,6 @@ namespace palumeno::bridge {
 std::optional<HttpResponse> immediateIpcResponse(const HttpRequest& request);
 // A request that could not be parsed: 500 with the parse text.
 HttpResponse parseFailureResponse(const std::string& text);
-// 500 "failed to acquire webview reference".
-HttpResponse webViewGoneResponse();
 // An answer as the custom-protocol transport sends it.
 HttpResponse answerResponse(const Answer& answer);
 

@@ -133,7 +133,6 @@ class WebViewWindow {
   // hands back its value as JSON text, or the exception's description.
   virtual void evaluate(const std::string& script, const std::string& frameId,
                         std::function<void(Result<std::string>)> done) = 0;
-  virtual void navigate(const std::string& url) = 0;
   virtual std::vector<FrameInfo> frames() const = 0;
   // Ends the web view and its window; no events follow.
   virtual void close() = 0;

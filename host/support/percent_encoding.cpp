@@ -4,15 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "support/ascii.hpp"
+
 namespace palumeno {
 namespace {
-
-std::optional<int> hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -67,10 +62,10 @@ std::string percentDecode(std::string_view text) {
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const auto high = hexValue(text[i + 1]);
-      const auto low = high ? hexValue(text[i + 2]) : std::nullopt;
-      if (low) {
-        bytes.push_back(static_cast<char>(*high * 16 + *low));
+      const int high = hexDigitValue(text[i + 1]);
+      const int low = hexDigitValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        bytes.push_back(static_cast<char>(high * 16 + low));
         i += 2;
         continue;
       }

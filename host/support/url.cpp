@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ascii.hpp"
 #include "support/percent_encoding.hpp"
 
 namespace palumeno {
@@ -19,16 +20,8 @@ constexpr int kEof = -1;
 
 bool isAsciiAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(int c) { return c >= '0' && c <= '9'; }
-bool isAsciiUpper(int c) { return c >= 'A' && c <= 'Z'; }
-char asciiLower(int c) { return static_cast<char>(isAsciiUpper(c) ? c + ('a' - 'A') : c); }
-
 // The value of c as a digit of any radix up to 16, or -1.
-int digitValue(int c) {
-  if (isAsciiDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+constexpr int digitValue(int c) { return hexDigitValue(c); }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&

@@ -62,7 +62,6 @@ TEST(IpcScheme, FailuresBeforeDispatchAreServerErrorsInPlainText) {
   const std::pair<HttpResponse, Expected> kCases[] = {
       {parseFailureResponse("missing Origin header"), {500, {{"Content-Type", "text/plain"}}, "missing Origin header"}},
       {parseFailureResponse(""), {500, {{"Content-Type", "text/plain"}}, ""}},
-      {webViewGoneResponse(), {500, {{"Content-Type", "text/plain"}}, "failed to acquire webview reference"}},
   };
   for (const auto& [response, expected] : kCases) {
     SCOPED_TRACE(expected.body);

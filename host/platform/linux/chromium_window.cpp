@@ -693,10 +693,6 @@ void ChromiumWindow::evaluate(const std::string& script, const std::string& fram
   });
 }
 
-void ChromiumWindow::navigate(const std::string& url) {
-  connection_->send("Page.navigate", {{"url", url}}, pageSession_);
-}
-
 std::vector<FrameInfo> ChromiumWindow::frames() const {
   std::vector<FrameInfo> result;
   for (const auto& [id, frame] : frames_) result.push_back(FrameInfo{id, frame.parentId, frame.url});

@@ -28,7 +28,6 @@ class ChromiumWindow final : public WebViewWindow {
 
   void evaluate(const std::string& script, const std::string& frameId,
                 std::function<void(Result<std::string>)> done) override;
-  void navigate(const std::string& url) override;
   std::vector<FrameInfo> frames() const override;
   void close() override;
   void status(std::function<void(Result<WindowStatus>)> done) override;

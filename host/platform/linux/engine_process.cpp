@@ -80,10 +80,6 @@ void EngineProcess::onChildExit(int, int waitStatus, void* self) {
   if (process->exited_) process->exited_(waitStatus);
 }
 
-void EngineProcess::kill() {
-  if (running_) ::kill(pid_, SIGKILL);
-}
-
 bool EngineProcess::waitForExit(std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (running_) {

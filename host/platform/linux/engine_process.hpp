@@ -31,7 +31,6 @@ class EngineProcess {
   ~EngineProcess();
   pid_t pid() const { return pid_; }
   bool running() const { return running_; }
-  void kill();
   // Blocks until the engine has ended or the time is up; true when it ended.
   bool waitForExit(std::chrono::milliseconds limit);
 

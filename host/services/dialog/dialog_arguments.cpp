@@ -6,6 +6,8 @@
 #include <map>
 #include <system_error>
 
+#include "support/ascii.hpp"
+
 namespace palumeno::dialog {
 namespace {
 
@@ -138,8 +140,7 @@ Result<Json> optionsArgument(const bridge::Call& call) {
 }  // namespace
 
 platform::DialogIcon iconForKind(const std::string& kind) {
-  std::string lower(kind);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string lower = asciiLowerText(kind);
   if (lower == "warning") return platform::DialogIcon::Warning;
   if (lower == "error") return platform::DialogIcon::Error;
   return platform::DialogIcon::Info;
