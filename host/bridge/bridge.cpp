@@ -18,7 +18,7 @@ const Json& Call::args() const {
 }
 
 Error Call::argumentError(const std::string& name, const std::string& reason) const {
-  return Error{"invalid args `" + name + "` for command `" + command_ + "`: " + reason};
+  return Error{"invalid args `" + name + "` for command `" + command_ + "`: " + reason, ErrorKind::Argument};
 }
 
 void Call::reply(Answer answer) const { reply_(std::move(answer)); }

@@ -48,7 +48,7 @@ Result<std::string_view> textHeader(const HttpHeaders& headers, std::string_view
 
 Result<std::uint32_t> idHeader(const HttpHeaders& headers, std::string_view name) {
   const Result<std::string_view> text = textHeader(headers, name);
-  if (!text) return Error{text.error()};
+  if (!text) return text.failure();
   const std::optional<std::uint32_t> id = parseU32(*text);
   if (!id) return Error{std::string(name) + " header value must be a numeric string"};
   return *id;
@@ -110,9 +110,7 @@ Result<Json> parseJson(std::string_view text) {
 Result<InvokeBody> rawBody(const std::string& body) { return InvokeBody{RawBytes{body}}; }
 
 Result<InvokeBody> jsonBody(const std::string& body) {
-  Result<Json> json = parseJson(body);
-  if (!json) return Error{json.error()};
-  return InvokeBody{std::move(*json)};
+  return parseJson(body).transform([](Json json) { return InvokeBody{std::move(json)}; });
 }
 
 struct BodyKind {
@@ -153,7 +151,7 @@ Result<const Json*> requiredMember(const Json& object, std::string_view name) {
 
 Result<std::string> stringField(const Json& message, std::string_view name) {
   const Result<const Json*> member = requiredMember(message, name);
-  if (!member) return Error{member.error()};
+  if (!member) return member.failure();
   if (!(*member)->is_string()) return Error{fieldError(name, "a string")};
   return (*member)->get<std::string>();
 }
@@ -161,7 +159,7 @@ Result<std::string> stringField(const Json& message, std::string_view name) {
 // JSON.stringify writes a callback identifier as a plain integer; a fraction or exponent is no identifier.
 Result<std::uint32_t> idField(const Json& message, std::string_view name) {
   const Result<const Json*> member = requiredMember(message, name);
-  if (!member) return Error{member.error()};
+  if (!member) return member.failure();
   const Json& value = **member;
   const bool inRange = value.is_number_unsigned() && value.get<std::uint64_t>() <= UINT32_MAX;
   if (!inRange) return Error{fieldError(name, "an unsigned 32-bit integer")};
@@ -186,7 +184,7 @@ Result<Unit> readOptions(const Json& message, InvokeRequest& call) {
   if (options == nullptr || options->is_null()) return Unit{};
   if (!options->is_object()) return Error{fieldError("options", "an object")};
   Result<HttpHeaders> headers = headersOption(memberOf(*options, "headers"));
-  if (!headers) return Error{headers.error()};
+  if (!headers) return headers.failure();
   call.headers = std::move(*headers);
   const Json* blocked = memberOf(*options, "customProtocolIpcBlocked");
   if (blocked == nullptr || blocked->is_null()) return Unit{};
@@ -220,23 +218,23 @@ Result<InvokeRequest> parseProtocolRequest(const HttpRequest& request) {
   call.cmd = commandName(request.url);
 
   const Result<std::string_view> key = textHeader(request.headers, kInvokeKeyHeader);
-  if (!key) return Error{key.error()};
+  if (!key) return key.failure();
   call.invokeKey = *key;
 
   const Result<std::string_view> origin = textHeader(request.headers, kOriginHeader);
-  if (!origin) return Error{origin.error()};
+  if (!origin) return origin.failure();
   std::optional<Url> url = parseUrl(*origin);
   if (!url) return Error{"Origin header is not a valid URL"};
   call.url = std::move(*url);
 
   for (const Source<std::uint32_t>& header : kIdHeaders) {
     const Result<std::uint32_t> id = idHeader(request.headers, header.name);
-    if (!id) return Error{id.error()};
+    if (!id) return id.failure();
     call.*header.field = *id;
   }
 
   Result<InvokeBody> body = readBody(request);
-  if (!body) return Error{body.error()};
+  if (!body) return body.failure();
   call.body = std::move(*body);
   call.headers = request.headers;
   return call;
@@ -244,7 +242,7 @@ Result<InvokeRequest> parseProtocolRequest(const HttpRequest& request) {
 
 Result<InvokeRequest> parsePostedMessage(std::string_view text, std::string_view sourceUrl) {
   const Result<Json> message = parseJson(text);
-  if (!message) return Error{message.error()};
+  if (!message) return message.failure();
   if (!message->is_object()) {
     return Error{"invalid message: expected an object, found " + std::string(message->type_name())};
   }
@@ -252,15 +250,15 @@ Result<InvokeRequest> parsePostedMessage(std::string_view text, std::string_view
   InvokeRequest call;
   for (const Source<std::string>& member : kTextMembers) {
     Result<std::string> value = stringField(*message, member.name);
-    if (!value) return Error{value.error()};
+    if (!value) return value.failure();
     call.*member.field = std::move(*value);
   }
   for (const Source<std::uint32_t>& member : kIdMembers) {
     const Result<std::uint32_t> id = idField(*message, member.name);
-    if (!id) return Error{id.error()};
+    if (!id) return id.failure();
     call.*member.field = *id;
   }
-  if (Result<Unit> options = readOptions(*message, call); !options) return Error{options.error()};
+  if (Result<Unit> options = readOptions(*message, call); !options) return options.failure();
 
   // The page always sends a payload; an absent one means no arguments, as in invoke(cmd).
   const Json* payload = memberOf(*message, "payload");

@@ -19,6 +19,10 @@ class System {
   virtual Result<Unit> randomBytes(std::span<std::uint8_t> out) = 0;
   // The current user's folder for local application data.
   virtual std::filesystem::path localDataDir() = 0;
+  // The current user's home folder; the root when the system knows none.
+  virtual std::filesystem::path homeDir() = 0;
+  // The folder for temporary files.
+  virtual std::filesystem::path tempDir() = 0;
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   // Held while one running program owns a folder.
   class FolderLock {

@@ -45,7 +45,7 @@ Result<std::size_t> countSymbols(std::string_view text) {
 
 Result<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
   const auto counted = countSymbols(text);
-  if (!counted) return Error{counted.error()};
+  if (!counted) return counted.failure();
   const std::size_t symbols = *counted;
   const std::size_t tail = symbols % 4;
   if (tail == 1) return Error{"Invalid input length: " + std::to_string(symbols)};

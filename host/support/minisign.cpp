@@ -62,7 +62,7 @@ bool sodiumReady() {
 }
 
 Result<Unit> sameKey(const MinisignPublicKey& key, const MinisignSignature& signature) {
-  if (key.keyId != signature.keyId) return Error{std::string(kOtherKey)};
+  if (key.keyId != signature.keyId) return Error{std::string(kOtherKey), ErrorKind::Verification};
   return Unit{};
 }
 
@@ -70,14 +70,14 @@ Result<Unit> sameKey(const MinisignPublicKey& key, const MinisignSignature& sign
 // signature followed by the trusted comment.
 Result<Unit> checkSignatures(const MinisignPublicKey& key, const MinisignSignature& signature,
                              std::span<const std::uint8_t> message) {
-  if (!sodiumReady()) return Error{std::string(kFailed)};
+  if (!sodiumReady()) return Error{std::string(kFailed), ErrorKind::Platform};
   if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data()) != 0) {
-    return Error{std::string(kFailed)};
+    return Error{std::string(kFailed), ErrorKind::Verification};
   }
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trustedComment.begin(), signature.trustedComment.end());
   if (crypto_sign_verify_detached(signature.globalSignature.data(), global.data(), global.size(), key.key.data()) != 0) {
-    return Error{std::string(kFailed)};
+    return Error{std::string(kFailed), ErrorKind::Verification};
   }
   return Unit{};
 }
@@ -143,7 +143,7 @@ MinisignVerifier::MinisignVerifier(const MinisignPublicKey& key, const MinisignS
 }
 
 Result<MinisignVerifier> MinisignVerifier::start(const MinisignPublicKey& key, const MinisignSignature& signature) {
-  if (auto same = sameKey(key, signature); !same) return Error{same.error()};
+  if (auto same = sameKey(key, signature); !same) return same.failure();
   return MinisignVerifier(key, signature);
 }
 

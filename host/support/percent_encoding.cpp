@@ -76,13 +76,20 @@ std::string percentDecode(std::string_view text) {
 }
 
 std::string utf8Lossy(std::string_view bytes) {
+  // Text is nearly always valid already: well-formed runs are copied whole, not one sequence at a time.
   std::string text;
   text.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const Sequence sequence = sequenceAt(bytes);
-    text.append(sequence.valid ? bytes.substr(0, sequence.length) : kReplacement);
-    bytes.remove_prefix(sequence.length);
+  std::size_t runStart = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const Sequence sequence = sequenceAt(bytes.substr(at));
+    if (!sequence.valid) {
+      text.append(bytes.substr(runStart, at - runStart)).append(kReplacement);
+      runStart = at + sequence.length;
+    }
+    at += sequence.length;
   }
+  text.append(bytes.substr(runStart));
   return text;
 }
 

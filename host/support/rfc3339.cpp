@@ -85,7 +85,7 @@ Result<std::size_t> readOffset(std::string_view text, std::size_t at, DateTime& 
   if (sign == 'Z') return at + 1;
   if (sign != '+' && sign != '-') return Error{"expected 'Z', '+' or '-' at offset " + std::to_string(at)};
   ++at;
-  if (auto matched = match(text, at, kOffsetPattern); !matched) return Error{matched.error()};
+  if (auto matched = match(text, at, kOffsetPattern); !matched) return matched.failure();
   const int hours = number(text, at, 2);
   const int minutes = number(text, at + 3, 2);
   if (hours > 23) return outOfRange("offset hour");
@@ -103,7 +103,7 @@ void appendNumber(std::string& text, const char* format, long long value) {
 }  // namespace
 
 Result<DateTime> parseRfc3339(std::string_view text) {
-  if (auto matched = match(text, 0, kDateTimePattern); !matched) return Error{matched.error()};
+  if (auto matched = match(text, 0, kDateTimePattern); !matched) return matched.failure();
   DateTime dateTime;
   for (const Field& field : kFields) {
     const int value = number(text, field.at, field.width);
@@ -112,9 +112,9 @@ Result<DateTime> parseRfc3339(std::string_view text) {
   }
   if (dateTime.day > daysInMonth(dateTime.year, dateTime.month)) return outOfRange("day");
   auto afterFraction = readFraction(text, kDateTimePattern.size(), dateTime);
-  if (!afterFraction) return Error{afterFraction.error()};
+  if (!afterFraction) return afterFraction.failure();
   auto end = readOffset(text, *afterFraction, dateTime);
-  if (!end) return Error{end.error()};
+  if (!end) return end.failure();
   if (*end != text.size()) return Error{"unexpected text after the date-time at offset " + std::to_string(*end)};
   return dateTime;
 }

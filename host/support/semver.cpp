@@ -154,24 +154,24 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text) {
   Reader reader(text);
   SemanticVersion version;
   auto major = reader.numberThenDot(Part::Major, Part::Minor);
-  if (!major) return Error{major.error()};
+  if (!major) return major.failure();
   auto minor = reader.numberThenDot(Part::Minor, Part::Patch);
-  if (!minor) return Error{minor.error()};
+  if (!minor) return minor.failure();
   auto patch = reader.number(Part::Patch);
-  if (!patch) return Error{patch.error()};
+  if (!patch) return patch.failure();
   version.major = *major;
   version.minor = *minor;
   version.patch = *patch;
   Part last = Part::Patch;
   if (reader.take('-')) {
     auto preRelease = reader.identifiers(Part::PreRelease);
-    if (!preRelease) return Error{preRelease.error()};
+    if (!preRelease) return preRelease.failure();
     version.preRelease = std::move(*preRelease);
     last = Part::PreRelease;
   }
   if (reader.take('+')) {
     auto build = reader.identifiers(Part::Build);
-    if (!build) return Error{build.error()};
+    if (!build) return build.failure();
     version.build = std::move(*build);
     last = Part::Build;
   }

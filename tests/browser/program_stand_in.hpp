@@ -25,6 +25,8 @@ class ProgramStandIn final : public platform::System {
       : real_(std::filesystem::path(PALUMENO_UPDATE_STEP)), program_(std::move(program)), arguments_(std::move(arguments)) {}
   Result<Unit> randomBytes(std::span<std::uint8_t> out) override { return real_.randomBytes(out); }
   std::filesystem::path localDataDir() override { return real_.localDataDir(); }
+  std::filesystem::path homeDir() override { return real_.homeDir(); }
+  std::filesystem::path tempDir() override { return real_.tempDir(); }
   std::optional<std::string> environment(const std::string& name) override { return real_.environment(name); }
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override { return real_.lockFolder(folder); }
   Result<Unit> openWithDefaultHandler(const std::string& address) override { return real_.openWithDefaultHandler(address); }

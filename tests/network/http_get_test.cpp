@@ -108,6 +108,7 @@ TEST_F(HttpGet, FailuresNameTheRequestUrl) {
     auto fetched = get(c.url, c.settings);
     ASSERT_FALSE(fetched.outcome) << c.url;
     EXPECT_EQ(fetched.outcome.error(), c.error);
+    EXPECT_EQ(fetched.outcome.errorKind(), ErrorKind::Network) << c.url;
   }
   // The answer began, then the time ran out: the answer comes back, marked as broken off.
   auto slow = get(server_->url("/slow"), hurried);

@@ -109,24 +109,29 @@ TEST_F(UpdateDownload, AVerifiedInstallerComesBackWithItsProgress) {
 }
 
 TEST_F(UpdateDownload, NothingUnverifiedIsHandedBack) {
+  // The kind tells a failed check from a failed transfer without reading the text.
   struct Case {
     std::string path, signature, error;
+    ErrorKind kind;
   };
   const Case cases[] = {
-      {"/files/installer.deb", "installer.other.sig", "The signature was created with a different key than the one provided"},
-      {"/files/changed.deb", "installer.sig", "The signature verification failed"},
-      {"/files/missing.deb", "installer.sig", "`Download request failed with status: 404 Not Found`"},
-      {"/status/418", "installer.sig", "`Download request failed with status: 418 I'm a teapot`"},
-      {"/status/599", "installer.sig", "`Download request failed with status: 599 <unknown status code>`"},
+      {"/files/installer.deb", "installer.other.sig", "The signature was created with a different key than the one provided",
+       ErrorKind::Verification},
+      {"/files/changed.deb", "installer.sig", "The signature verification failed", ErrorKind::Verification},
+      {"/files/missing.deb", "installer.sig", "`Download request failed with status: 404 Not Found`", ErrorKind::Network},
+      {"/status/418", "installer.sig", "`Download request failed with status: 418 I'm a teapot`", ErrorKind::Network},
+      {"/status/599", "installer.sig", "`Download request failed with status: 599 <unknown status code>`", ErrorKind::Network},
   };
   for (const auto& c : cases) {
     auto got = download(server_->url(c.path), c.signature);
     ASSERT_FALSE(got.installer) << c.path;
     EXPECT_EQ(got.installer.error(), c.error) << c.path;
+    EXPECT_EQ(got.installer.errorKind(), c.kind) << c.path;
   }
   auto refused = download("https://127.0.0.1:9/installer.deb", "installer.sig");
   ASSERT_FALSE(refused.installer);
   EXPECT_EQ(refused.installer.error(), "error sending request for url (https://127.0.0.1:9/installer.deb)");
+  EXPECT_EQ(refused.installer.errorKind(), ErrorKind::Network);
   EXPECT_TRUE(refused.messages.empty());
 }
 

@@ -31,6 +31,7 @@ TEST(ArgumentDecoding, IntegersAreWholeNumbersInRange) {
   const std::string expected = "invalid args `rid` for command `close`: expected an integer from 0 to 4294967295";
   for (const char* text : {"-1", "1.7", "1.0", "4294967296", "1099511627776", "-9223372036854775808", "1e3", "\"5\"", "true", "[5]"})
     EXPECT_TRUE(failsWith(decode(text), expected)) << text;
+  EXPECT_EQ(decode("-1").errorKind(), ErrorKind::Argument);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ constexpr std::string_view kZ85Alphabet =
 class FixedSystem final : public platform::System {
  public:
   std::filesystem::path localDataDir() override { return {}; }
+  std::filesystem::path homeDir() override { return "/"; }
+  std::filesystem::path tempDir() override { return "/tmp"; }
   std::optional<std::string> environment(const std::string&) override { return std::nullopt; }
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path&) override { return nullptr; }
   Result<Unit> openWithDefaultHandler(const std::string&) override { return Error{"not here"}; }

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "platform/linux/linux_system.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -37,6 +40,27 @@ TEST(LinuxSystem, LocalDataFolderFollowsTheBaseDirectoryRules) {
   for (const auto& c : cases) {
     ScopedEnv xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
     EXPECT_EQ(system.localDataDir(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+  }
+}
+
+TEST(LinuxSystem, HomeAndTempFoldersFallBackWhenTheEnvironmentSaysNothingUsable) {
+  LinuxSystem system;
+  {
+    ScopedEnv home("HOME", "/home/till"), temp("TMPDIR", "/var/tmp/till");
+    EXPECT_EQ(system.homeDir(), "/home/till");
+    EXPECT_EQ(system.tempDir(), "/var/tmp/till");
+  }
+  // Without HOME the user's own entry answers (root's, here, or whoever runs the tests), never an empty path.
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    ScopedEnv home("HOME", value);
+    EXPECT_EQ(system.homeDir(), user->pw_dir);
+  }
+  // A relative or empty TMPDIR is no folder to write into.
+  for (const char* value : {static_cast<const char*>(nullptr), "", "tmp/relative"}) {
+    ScopedEnv temp("TMPDIR", value);
+    EXPECT_EQ(system.tempDir(), "/tmp") << (value ? value : "(unset)");
   }
 }
 

@@ -148,6 +148,8 @@ class RecordingSystem final : public platform::System {
   explicit RecordingSystem(fs::path root) : root_(std::move(root)) {}
   Result<Unit> randomBytes(std::span<std::uint8_t>) override { return Error{"unused"}; }
   fs::path localDataDir() override { return root_; }
+  fs::path homeDir() override { return root_; }
+  fs::path tempDir() override { return root_; }
   std::optional<std::string> environment(const std::string&) override { return std::nullopt; }
   std::unique_ptr<FolderLock> lockFolder(const fs::path&) override { return nullptr; }
   Result<Unit> openWithDefaultHandler(const std::string&) override { return Error{"unused"}; }

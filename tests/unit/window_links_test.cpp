@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 // A loop that has stopped: what is posted to it never runs.
 class StoppedLoop final : public platform::EventLoop {
  public:
-  int run() override { return 0; }
+  int runUntilQuit() override { return 0; }
   void post(std::function<void()>) override {}
   void postDelayed(std::chrono::milliseconds, std::function<void()>) override {}
   void quit(int) override {}
@@ -27,7 +27,7 @@ TEST(WindowControlLink, WaitingCallsEndAtOnceWhenTheProgramStops) {
   auto waiting = std::async(std::launch::async, [&] { return link.status(); });
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "the call did not wait for the window";
   auto stopped = std::chrono::steady_clock::now();
-  link.shutDown();
+  loop.endWaits();
   ASSERT_EQ(waiting.wait_for(1s), std::future_status::ready) << "a waiting call held up the end";
   EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
   auto status = waiting.get();

@@ -9,7 +9,7 @@ namespace {
 Result<std::string> eventName(const Call& call) {
   auto name = call.arg<std::string>("event");
   if (!name) return name;
-  if (auto valid = checkEventName(*name); !valid) return Error{valid.error()};
+  if (auto valid = checkEventName(*name); !valid) return valid.failure();
   return name;
 }
 

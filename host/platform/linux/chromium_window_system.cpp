@@ -19,7 +19,7 @@ Result<std::unique_ptr<WebViewWindow>> ChromiumWindowSystem::createWindow(const 
   auto engine = findEngine(options_.engineLocations);
   if (!engine) return Error{"no web engine is installed"};
   auto opened = ChromiumWindow::open(loop_, options_, *engine, window, std::move(webView), std::move(events));
-  if (!opened) return Error{opened.error()};
+  if (!opened) return opened.failure();
   return std::unique_ptr<WebViewWindow>(std::move(*opened));
 }
 

@@ -16,7 +16,7 @@ GlibEventLoop::GlibEventLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 GlibEventLoop::~GlibEventLoop() { g_main_loop_unref(loop_); }
 
-int GlibEventLoop::run() {
+int GlibEventLoop::runUntilQuit() {
   g_main_loop_run(loop_);
   return status_;
 }

@@ -10,11 +10,13 @@ class GlibEventLoop final : public EventLoop {
  public:
   GlibEventLoop();
   ~GlibEventLoop() override;
-  int run() override;
   void post(std::function<void()> task) override;
   void postDelayed(std::chrono::milliseconds delay, std::function<void()> task) override;
   void quit(int status) override;
   bool onMainThread() const override;
+
+ protected:
+  int runUntilQuit() override;
 
  private:
   GMainLoop* loop_;

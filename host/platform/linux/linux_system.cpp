@@ -16,7 +16,7 @@ Result<Unit> LinuxSystem::randomBytes(std::span<std::uint8_t> out) {
   while (filled < out.size()) {
     ssize_t n = getrandom(out.data() + filled, out.size() - filled, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Error{std::string("the random source failed: ") + std::strerror(errno)};
+    if (n < 0) return Error{std::string("the random source failed: ") + std::strerror(errno), ErrorKind::Platform};
     filled += static_cast<std::size_t>(n);
   }
   return Unit{};
@@ -25,10 +25,18 @@ Result<Unit> LinuxSystem::randomBytes(std::span<std::uint8_t> out) {
 std::filesystem::path LinuxSystem::localDataDir() {
   // The base directory rules: a relative XDG_DATA_HOME is invalid and ignored.
   if (auto xdg = environment("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/') return *xdg;
-  std::string home;
-  if (auto h = environment("HOME"); h && !h->empty()) home = *h;
-  else if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-  return std::filesystem::path(home) / ".local" / "share";
+  return homeDir() / ".local" / "share";
+}
+
+std::filesystem::path LinuxSystem::homeDir() {
+  if (auto home = environment("HOME"); home && !home->empty()) return *home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+std::filesystem::path LinuxSystem::tempDir() {
+  if (auto temp = environment("TMPDIR"); temp && !temp->empty() && temp->front() == '/') return *temp;
+  return "/tmp";
 }
 
 std::optional<std::string> LinuxSystem::environment(const std::string& name) {

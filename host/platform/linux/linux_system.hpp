@@ -16,6 +16,10 @@ class LinuxSystem final : public System {
   Result<Unit> randomBytes(std::span<std::uint8_t> out) override;
   // $XDG_DATA_HOME, else ~/.local/share.
   std::filesystem::path localDataDir() override;
+  // $HOME, else the user's entry in the password database, else /.
+  std::filesystem::path homeDir() override;
+  // $TMPDIR when it is an absolute path, else /tmp.
+  std::filesystem::path tempDir() override;
   std::optional<std::string> environment(const std::string& name) override;
   std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override;
   // Through GIO, which reads the desktop's own handler choice (mimeapps.list and .desktop files) in this process.
@@ -25,7 +29,7 @@ class LinuxSystem final : public System {
   Result<Unit> startProgram(const std::string& program, const std::vector<std::string>& arguments) override;
   std::optional<std::filesystem::path> executablePath() override;
   std::vector<std::string> programArguments() override;
-  // Under $TMPDIR when it is an absolute path, else /tmp.
+  // Under tempDir().
   Result<std::filesystem::path> makePrivateFolder(const std::string& prefix) override;
   // Starts the update step detached, in a session of its own; it learns that this program has ended when the
   // pipe whose writing end only this object holds reaches its end: when this object goes, or when the process

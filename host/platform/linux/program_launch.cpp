@@ -18,7 +18,7 @@ namespace palumeno::platform::linuxos {
 namespace {
 
 Error osError(int code, const std::string& message) {
-  return Error{message + " (os error " + std::to_string(code) + ")"};
+  return Error{message + " (os error " + std::to_string(code) + ")", ErrorKind::Platform};
 }
 
 Error osError(int code) {

@@ -18,7 +18,7 @@ extern char** environ;
 namespace palumeno::platform::linuxos {
 namespace {
 
-Error systemError(const std::string& what) { return Error{what + ": " + std::strerror(errno)}; }
+Error systemError(const std::string& what) { return Error{what + ": " + std::strerror(errno), ErrorKind::Platform}; }
 
 }  // namespace
 
@@ -40,8 +40,7 @@ std::vector<std::string> LinuxSystem::programArguments() {
 }
 
 Result<std::filesystem::path> LinuxSystem::makePrivateFolder(const std::string& prefix) {
-  std::string base = "/tmp";
-  if (auto temp = environment("TMPDIR"); temp && !temp->empty() && temp->front() == '/') base = *temp;
+  const std::string base = tempDir().string();
   std::string pattern = (std::filesystem::path(base) / prefix).string() + "XXXXXX";
   // mkdtemp draws six letters or digits, creates the folder with mode 0700 and draws again when the name exists.
   if (!mkdtemp(pattern.data())) return systemError("could not create a folder in " + base);

@@ -93,7 +93,7 @@ Result<std::vector<Filter>> readFilters(const bridge::Call& call, const Json& op
 Result<Unit> oneOf(const bridge::Call& call, const Json& options, const std::string& name,
                    std::initializer_list<std::string_view> allowed) {
   auto value = optional<std::string>(call, "options", options, name);
-  if (!value) return Error{value.error()};
+  if (!value) return value.failure();
   if (*value && std::ranges::find(allowed, std::string_view(**value)) == allowed.end())
     return call.argumentError("options", "`" + name + "`: unknown value \"" + **value + "\"");
   return Unit{};
@@ -105,14 +105,14 @@ Result<platform::FilePickerSpec> commonOptions(const bridge::Call& call, const J
   platform::FilePickerSpec picker;
   picker.mode = mode;
   auto title = optional<std::string>(call, "options", options, "title");
-  if (!title) return Error{title.error()};
+  if (!title) return title.failure();
   picker.title = *title;
   auto filters = readFilters(call, options);
-  if (!filters) return Error{filters.error()};
+  if (!filters) return filters.failure();
   auto defaultPath = optional<std::string>(call, "options", options, "defaultPath");
-  if (!defaultPath) return Error{defaultPath.error()};
+  if (!defaultPath) return defaultPath.failure();
   auto canCreate = optional<bool>(call, "options", options, "canCreateDirectories");
-  if (!canCreate) return Error{canCreate.error()};
+  if (!canCreate) return canCreate.failure();
 
   using Mode = platform::FilePickerMode;
   bool folders = mode == Mode::OneFolder || mode == Mode::SeveralFolders;
@@ -132,7 +132,7 @@ Result<platform::FilePickerSpec> commonOptions(const bridge::Call& call, const J
 // The single argument `options`, an object.
 Result<Json> optionsArgument(const bridge::Call& call) {
   auto options = call.arg<Json>("options");
-  if (!options) return Error{options.error()};
+  if (!options) return options.failure();
   if (!options->is_object()) return call.argumentError("options", "expected an object of dialog options");
   return options;
 }
@@ -156,7 +156,7 @@ Result<MessageButtons> readButtons(const bridge::Call& call, const Json& value) 
   auto custom = customSets().find(value.begin().key());
   if (custom == customSets().end()) return call.argumentError("buttons", kButtonForms);
   auto labels = customLabels(call, custom->first, value.begin().value(), labelCount(custom->second));
-  if (!labels) return Error{labels.error()};
+  if (!labels) return labels.failure();
   return MessageButtons{custom->second, std::move(*labels)};
 }
 
@@ -164,17 +164,17 @@ Result<MessageRequest> messageRequest(const bridge::Call& call, const std::strin
   const Json& args = call.args();
   MessageRequest request;
   auto title = optional<std::string>(call, "title", args, "title");
-  if (!title) return Error{title.error()};
+  if (!title) return title.failure();
   request.title = title->value_or(defaultTitle);
   auto message = call.arg<std::string>("message");
-  if (!message) return Error{message.error()};
+  if (!message) return message.failure();
   request.message = std::move(*message);
   auto kind = optional<std::string>(call, "kind", args, "kind");
-  if (!kind) return Error{kind.error()};
+  if (!kind) return kind.failure();
   request.icon = iconForKind(kind->value_or(""));
   if (const Json* buttons = member(args, "buttons")) {
     auto read = readButtons(call, *buttons);
-    if (!read) return Error{read.error()};
+    if (!read) return read.failure();
     request.buttons = std::move(*read);
   }
   return request;
@@ -182,17 +182,17 @@ Result<MessageRequest> messageRequest(const bridge::Call& call, const std::strin
 
 Result<platform::FilePickerSpec> openRequest(const bridge::Call& call) {
   auto options = optionsArgument(call);
-  if (!options) return Error{options.error()};
+  if (!options) return options.failure();
   auto multiple = optional<bool>(call, "options", *options, "multiple");
-  if (!multiple) return Error{multiple.error()};
+  if (!multiple) return multiple.failure();
   auto directory = optional<bool>(call, "options", *options, "directory");
-  if (!directory) return Error{directory.error()};
+  if (!directory) return directory.failure();
   // Read and checked, though they change nothing on a desktop picker.
   auto recursive = optional<bool>(call, "options", *options, "recursive");
-  if (!recursive) return Error{recursive.error()};
+  if (!recursive) return recursive.failure();
   if (auto picker = oneOf(call, *options, "pickerMode", {"document", "media", "image", "video"}); !picker)
-    return Error{picker.error()};
-  if (auto access = oneOf(call, *options, "fileAccessMode", {"copy", "scoped"}); !access) return Error{access.error()};
+    return picker.failure();
+  if (auto access = oneOf(call, *options, "fileAccessMode", {"copy", "scoped"}); !access) return access.failure();
   using Mode = platform::FilePickerMode;
   bool several = multiple->value_or(false);
   Mode mode = directory->value_or(false) ? (several ? Mode::SeveralFolders : Mode::OneFolder)
@@ -202,7 +202,7 @@ Result<platform::FilePickerSpec> openRequest(const bridge::Call& call) {
 
 Result<platform::FilePickerSpec> saveRequest(const bridge::Call& call) {
   auto options = optionsArgument(call);
-  if (!options) return Error{options.error()};
+  if (!options) return options.failure();
   return commonOptions(call, *options, platform::FilePickerMode::Save);
 }
 

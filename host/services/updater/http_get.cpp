@@ -91,7 +91,7 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
                             const BodyReader& read) {
   initialiseOnce();
   std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
-  if (!handle) return Error{"error sending request for url (" + url + ")"};
+  if (!handle) return Error{"error sending request for url (" + url + ")", ErrorKind::Network};
   CURL* h = handle.get();
   Transfer transfer{h, &read, {}, false, false};
 
@@ -100,7 +100,7 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
     curl_slist* longer = curl_slist_append(lines, (header.name + ": " + header.value).c_str());
     if (!longer) {
       curl_slist_free_all(lines);
-      return Error{"error sending request for url (" + url + ")"};
+      return Error{"error sending request for url (" + url + ")", ErrorKind::Network};
     }
     lines = longer;
   }
@@ -151,8 +151,8 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
     transfer.head.url = effective ? effective : url;
     return HttpOutcome{std::move(transfer.head), transfer.stopped, std::nullopt};
   }
-  if (code == CURLE_TOO_MANY_REDIRECTS) return Error{"error following redirect for url (" + url + ")"};
-  if (!transfer.headComplete) return Error{"error sending request for url (" + url + ")"};
+  if (code == CURLE_TOO_MANY_REDIRECTS) return Error{"error following redirect for url (" + url + ")", ErrorKind::Network};
+  if (!transfer.headComplete) return Error{"error sending request for url (" + url + ")", ErrorKind::Network};
   HttpOutcome broken{std::move(transfer.head), false, "error reading a response body from url (" + url + ")"};
   if (broken.answer.url.empty()) broken.answer.url = url;
   return broken;

@@ -12,16 +12,8 @@ namespace {
 constexpr std::size_t kLargestManifest = 1 << 20;
 
 const ManifestGrammars kGrammars{
-    [](std::string_view text) -> Result<Unit> {
-      auto version = parseSemanticVersion(text);
-      if (!version) return Error{version.error()};
-      return Unit{};
-    },
-    [](std::string_view text) -> Result<Unit> {
-      auto date = parseRfc3339(text);
-      if (!date) return Error{date.error()};
-      return Unit{};
-    },
+    [](std::string_view text) { return parseSemanticVersion(text).transform([](const auto&) { return Unit{}; }); },
+    [](std::string_view text) { return parseRfc3339(text).transform([](const auto&) { return Unit{}; }); },
 };
 
 bool offered(const std::string& current, const std::string& candidate, bool allowDowngrades) {
@@ -34,7 +26,7 @@ bool offered(const std::string& current, const std::string& candidate, bool allo
 // Step by step as one endpoint answered.
 struct Asked {
   enum class Kind { Failed, NotThere, NothingNew, Undecodable, Manifest } kind;
-  std::string error;  // Failed, Undecodable
+  Error error;  // Failed, Undecodable
   std::optional<ManifestDocument> document;
 };
 
@@ -47,13 +39,13 @@ Asked ask(const Url& url, const HttpHeaders& headers, const HttpClientSettings& 
     body.append(chunk);
     return true;
   });
-  if (!outcome) return {Asked::Kind::Failed, outcome.error(), {}};
+  if (!outcome) return {Asked::Kind::Failed, outcome.failure(), {}};
   long status = outcome->answer.status;
   if (status == 204) return {Asked::Kind::NothingNew, {}, {}};
   if (status < 200 || status > 299) return {Asked::Kind::NotThere, {}, {}};
   // A body that broke off, or that is larger than any manifest, cannot be decoded.
   auto document = tooLarge || outcome->bodyError ? std::nullopt : parseManifestDocument(body);
-  if (!document) return {Asked::Kind::Undecodable, "error decoding response body for url (" + outcome->answer.url + ")", {}};
+  if (!document) return {Asked::Kind::Undecodable, Error{"error decoding response body for url (" + outcome->answer.url + ")"}, {}};
   return {Asked::Kind::Manifest, {}, std::move(document)};
 }
 
@@ -72,20 +64,20 @@ Result<std::optional<FoundUpdate>> checkForUpdate(const UpdaterSettings& setting
   client.acceptInvalidHostnames = settings.dangerousAcceptInvalidHostnames;
   const std::string os = options.target.value_or(build.os);
 
-  std::optional<std::string> remembered;
+  std::optional<Error> remembered;
   std::optional<UpdateManifest> manifest;
   nlohmann::json raw;
   for (const Url& endpoint : settings.endpoints) {
     auto url = expandEndpoint(endpoint, {build.currentVersion, os, build.arch, build.bundleType});
-    if (!url) return Error{url.error()};
+    if (!url) return url.failure();
     Asked asked = ask(*url, headers, client);
     if (asked.kind == Asked::Kind::NothingNew) return std::optional<FoundUpdate>();
-    if (asked.kind == Asked::Kind::Undecodable) return Error{asked.error};
+    if (asked.kind == Asked::Kind::Undecodable) return asked.error;
     if (asked.kind == Asked::Kind::Failed) remembered = asked.error;
     if (asked.kind != Asked::Kind::Manifest) continue;
     auto read = readUpdateManifest(*asked.document, kGrammars);
     if (!read) {
-      remembered = read.error();
+      remembered = read.failure();
       continue;
     }
     remembered.reset();
@@ -93,7 +85,7 @@ Result<std::optional<FoundUpdate>> checkForUpdate(const UpdaterSettings& setting
     raw = std::move(asked.document->json);
     break;
   }
-  if (remembered) return Error{*remembered};
+  if (remembered) return *remembered;
   if (!manifest) return Error{"Could not fetch a valid release JSON from the remote"};
 
   bool isNewer = offered(build.currentVersion, manifest->version, options.allowDowngrades);
@@ -101,7 +93,7 @@ Result<std::optional<FoundUpdate>> checkForUpdate(const UpdaterSettings& setting
   std::optional<std::string_view> target;
   if (options.target) target = *options.target;
   auto entry = resolvePlatformEntry(*manifest, target, {build.os, build.arch, build.installerWord});
-  if (!entry) return Error{entry.error()};
+  if (!entry) return entry.failure();
   if (!isNewer) return std::optional<FoundUpdate>();
 
   FoundUpdate found{build.currentVersion, manifest->version, std::nullopt, manifest->notes, std::move(raw),

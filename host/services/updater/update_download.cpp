@@ -12,10 +12,10 @@ namespace {
 
 Result<std::string> minisignFile(std::string_view base64) {
   auto bytes = base64Decode(base64);
-  if (!bytes) return Error{bytes.error()};
+  if (!bytes) return bytes.failure();
   std::string decoded(bytes->begin(), bytes->end());
   auto text = minisignText(base64, decoded);
-  if (!text) return Error{text.error()};
+  if (!text) return text.failure();
   return decoded;
 }
 
@@ -43,20 +43,20 @@ std::string statusWithReason(long status) {
 
 Result<KeyAndSignature> readKeyAndSignature(std::string_view publicKeyBase64, std::string_view signatureBase64) {
   auto keyText = minisignFile(publicKeyBase64);
-  if (!keyText) return Error{keyText.error()};
+  if (!keyText) return keyText.failure();
   auto key = readMinisignPublicKey(*keyText);
-  if (!key) return Error{key.error()};
+  if (!key) return key.failure();
   auto signatureText = minisignFile(signatureBase64);
-  if (!signatureText) return Error{signatureText.error()};
+  if (!signatureText) return signatureText.failure();
   auto signature = readMinisignSignature(*signatureText);
-  if (!signature) return Error{signature.error()};
+  if (!signature) return signature.failure();
   return KeyAndSignature{*key, *signature};
 }
 
 Result<Unit> verifyInstaller(std::string_view publicKeyBase64, std::string_view signatureBase64,
                              std::span<const std::uint8_t> installer) {
   auto read = readKeyAndSignature(publicKeyBase64, signatureBase64);
-  if (!read) return Error{read.error()};
+  if (!read) return read.failure();
   return verifyMinisign(read->key, read->signature, installer);
 }
 
@@ -101,16 +101,16 @@ Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, cons
     if (digest) digest->update(std::span(installer).last(chunk.size()));
     return true;
   });
-  if (!outcome) return Error{outcome.error()};
-  if (outcome->bodyError) return Error{*outcome->bodyError};
+  if (!outcome) return outcome.failure();
+  if (outcome->bodyError) return Error{*outcome->bodyError, ErrorKind::Network};
   status = outcome->answer.status;
-  if (refused || status < 200 || status > 299) return Error{"`Download request failed with status: " + statusWithReason(status) + "`"};
+  if (refused || status < 200 || status > 299) return Error{"`Download request failed with status: " + statusWithReason(status) + "`", ErrorKind::Network};
   if (tooLarge) return Error{"the update is larger than any installer (1 GiB)"};
   progress({{"event", "Finished"}});
 
-  if (!keyAndSignature) return Error{keyAndSignature.error()};
+  if (!keyAndSignature) return keyAndSignature.failure();
   auto verified = digest ? digest->finish() : verifyMinisign(keyAndSignature->key, keyAndSignature->signature, installer);
-  if (!verified) return Error{verified.error()};
+  if (!verified) return verified.failure();
   return installer;
 }
 

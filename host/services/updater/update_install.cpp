@@ -14,7 +14,7 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-Error systemError(const std::string& what) { return Error{what + ": " + std::strerror(errno)}; }
+Error systemError(const std::string& what) { return Error{what + ": " + std::strerror(errno), ErrorKind::Platform}; }
 
 // A new file, never one that is already there.
 Result<Unit> writeNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -35,15 +35,15 @@ Result<std::filesystem::path> placeInstaller(const FoundUpdate& update, std::spa
     auto path = folder / (context.appName + "-" + update.version + "-installer." +
                           std::string(installerExtension(format)));
     auto written = writeNewFile(path, bytes);
-    if (!written) return Error{written.error()};
+    if (!written) return written.failure();
     return path;
   }
   auto unpacked = unpackArchive(bytes, folder);
-  if (!unpacked) return Error{unpacked.error()};
+  if (!unpacked) return unpacked.failure();
   auto names = topLevelFiles(folder);
-  if (!names) return Error{names.error()};
+  if (!names) return names.failure();
   auto found = findArchivedInstaller(*names, context.target);
-  if (!found) return Error{found.error()};
+  if (!found) return found.failure();
   return folder / (*names)[found->index];
 }
 
@@ -52,13 +52,13 @@ Result<std::filesystem::path> placeInstaller(const FoundUpdate& update, std::spa
 Result<Unit> prepareInstall(const FoundUpdate& update, std::span<const std::uint8_t> installer,
                             const UpdaterSettings& settings, const InstallContext& context) {
   auto format = recogniseInstaller(installer, context.target);
-  if (!format) return Error{format.error()};
+  if (!format) return format.failure();
   auto program = context.system.executablePath();
   if (!program) return Error{"the program's own file could not be found, so it could not be started again"};
   auto folder = context.system.makePrivateFolder(context.appName + "-" + update.version + "-updater-");
-  if (!folder) return Error{folder.error()};
+  if (!folder) return folder.failure();
   auto placed = placeInstaller(update, installer, *format, *folder, context);
-  if (!placed) return Error{placed.error()};
+  if (!placed) return placed.failure();
   return context.system.launchInstaller(
       {*placed, settings.linuxInstall.installCommand, *program, context.system.programArguments()});
 }

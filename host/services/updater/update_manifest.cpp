@@ -103,14 +103,14 @@ Result<std::optional<std::string>> optionalUrl(const Json* value) {
   auto text = optionalString(value);
   if (!text || !*text) return text;
   auto url = parseAbsoluteUrl(**text);
-  if (!url) return Error{url.error()};
+  if (!url) return url.failure();
   return std::optional<std::string>(url->href());
 }
 
 // Moves a value that was read into its place; the read's error when it failed.
 template <typename T>
 std::optional<Error> into(T& place, Result<T> read) {
-  if (!read) return Error{read.error()};
+  if (!read) return read.failure();
   place = *std::move(read);
   return std::nullopt;
 }
@@ -132,7 +132,7 @@ Result<std::optional<std::map<std::string, PlatformEntry>>> readPlatforms(const 
   std::map<std::string, PlatformEntry> platforms;
   for (const auto& [key, record] : value->items()) {
     auto entry = readEntry(record);
-    if (!entry) return Error{entry.error()};
+    if (!entry) return entry.failure();
     platforms.emplace(key, *std::move(entry));
   }
   return std::optional(std::move(platforms));
@@ -143,7 +143,7 @@ Result<std::string> readVersion(const Json* value, const ManifestGrammars& gramm
   if (!value->is_string()) return invalidType(*value, "a string");
   std::string version = value->get<std::string>();
   version.erase(0, std::min(version.find_first_not_of('v'), version.size()));
-  if (auto valid = grammars.version(version); !valid) return Error{valid.error()};
+  if (auto valid = grammars.version(version); !valid) return valid.failure();
   return version;
 }
 

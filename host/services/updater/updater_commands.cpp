@@ -41,15 +41,15 @@ Result<std::optional<HttpHeaders>> headersArgument(const bridge::Call& call, Rep
   const Json* headers = present(call.args(), "headers");
   if (!headers) return std::optional<HttpHeaders>();
   auto checked = headerPairs(call, *headers, repeated);
-  if (!checked) return Error{checked.error()};
+  if (!checked) return checked.failure();
   return std::optional(std::move(*checked));
 }
 
 Result<DownloadOptions> downloadOptions(const bridge::Call& call) {
   auto headers = headersArgument(call, RepeatedHeader::Keep);
-  if (!headers) return Error{headers.error()};
+  if (!headers) return headers.failure();
   auto timeout = timeoutArgument(call);
-  if (!timeout) return Error{timeout.error()};
+  if (!timeout) return timeout.failure();
   return DownloadOptions{std::move(*headers), *timeout};
 }
 
@@ -67,18 +67,18 @@ void installAndExit(const bridge::Call& call, const UpdaterState& state, const F
 Result<std::pair<std::shared_ptr<PendingUpdate>, std::vector<std::uint8_t>>> downloadFor(const bridge::Call& call,
                                                                                          const UpdaterState& state) {
   auto rid = call.arg<bridge::ResourceId>("rid");
-  if (!rid) return Error{rid.error()};
+  if (!rid) return rid.failure();
   auto channelId = bridge::channelReference(call.args().value("onEvent", Json()));
   if (!channelId) return call.argumentError("onEvent", "expected a channel");
   auto options = downloadOptions(call);
-  if (!options) return Error{options.error()};
+  if (!options) return options.failure();
   auto pending = call.bridge().resources().get<PendingUpdate>(*rid);
-  if (!pending) return Error{pending.error()};
+  if (!pending) return pending.failure();
   if (!state.settings) return Error{"the update service has no settings"};
   auto channel = call.bridge().channel(call, *channelId);
   auto installer = downloadUpdate((*pending)->update, *state.settings, *options, state.client,
                                   [&](const Json& message) { channel->send(bridge::Answer::json(message)); });
-  if (!installer) return Error{installer.error()};
+  if (!installer) return installer.failure();
   return std::pair(std::move(*pending), std::move(*installer));
 }
 
@@ -88,15 +88,15 @@ Result<CheckOptions> checkOptions(const bridge::Call& call) {
   const Json& args = call.args();
   CheckOptions options;
   auto headers = headersArgument(call, RepeatedHeader::Replace);
-  if (!headers) return Error{headers.error()};
+  if (!headers) return headers.failure();
   options.headers = std::move(*headers).value_or(HttpHeaders{});
   auto timeout = timeoutArgument(call);
-  if (!timeout) return Error{timeout.error()};
+  if (!timeout) return timeout.failure();
   options.timeout = *timeout;
   if (const Json* proxy = present(args, "proxy")) {
     if (!proxy->is_string()) return call.argumentError("proxy", "expected a string");
     auto url = parseAbsoluteUrl(proxy->get<std::string>());
-    if (!url) return Error{url.error()};
+    if (!url) return url.failure();
     options.proxy = url->href();
   }
   if (const Json* target = present(args, "target")) {

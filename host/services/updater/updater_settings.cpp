@@ -21,7 +21,7 @@ std::string invalidType(const Json& value, const char* expected) {
 
 Result<bool> flag(const Json& section, const char* key, const char* alias) {
   auto found = member(section, key, alias);
-  if (!found) return Error{found.error()};
+  if (!found) return found.failure();
   if (!*found || (*found)->is_null()) return false;
   if (!(*found)->is_boolean()) return Error{invalidType(**found, "a boolean")};
   return (*found)->get<bool>();
@@ -41,7 +41,7 @@ Result<WindowsInstallSettings> windowsSettings(const Json& value) {
   if (!value.is_object()) return Error{invalidType(value, "struct WindowsConfig")};
   WindowsInstallSettings settings;
   auto mode = member(value, "installMode", "install-mode");
-  if (!mode) return Error{mode.error()};
+  if (!mode) return mode.failure();
   if (*mode) {
     if (!(*mode)->is_string()) return Error{invalidType(**mode, "a string")};
     auto word = (*mode)->get<std::string>();
@@ -50,10 +50,10 @@ Result<WindowsInstallSettings> windowsSettings(const Json& value) {
     settings.installMode = *known;
   }
   auto args = member(value, "installerArgs", "installer-args");
-  if (!args) return Error{args.error()};
+  if (!args) return args.failure();
   if (*args) {
     auto texts = strings(**args);
-    if (!texts) return Error{texts.error()};
+    if (!texts) return texts.failure();
     settings.installerArgs = std::move(*texts);
   }
   return settings;
@@ -63,10 +63,10 @@ Result<LinuxInstallSettings> linuxSettings(const Json& value) {
   if (!value.is_object()) return Error{invalidType(value, "struct LinuxConfig")};
   LinuxInstallSettings settings;
   auto command = member(value, "installCommand", "install-command");
-  if (!command) return Error{command.error()};
+  if (!command) return command.failure();
   if (*command) {
     auto texts = strings(**command);
-    if (!texts) return Error{texts.error()};
+    if (!texts) return texts.failure();
     if (texts->empty() || texts->front().empty()) return Error{"`installCommand` must name a program"};
     settings.installCommand = std::move(*texts);
   }
@@ -90,16 +90,16 @@ Result<UpdaterSettings> readUpdaterSettings(const Json& section) {
   };
   for (const auto& f : kFlags) {
     auto value = flag(section, f.key, f.alias);
-    if (!value) return Error{value.error()};
+    if (!value) return value.failure();
     settings.*f.field = *value;
   }
 
   if (auto endpoints = section.find("endpoints"); endpoints != section.end() && !endpoints->is_null()) {
     auto texts = strings(*endpoints);
-    if (!texts) return Error{texts.error()};
+    if (!texts) return texts.failure();
     for (const auto& text : *texts) {
       auto url = parseAbsoluteUrl(text);
-      if (!url) return Error{url.error()};
+      if (!url) return url.failure();
       if (url->scheme != "https" && !settings.dangerousInsecureTransportProtocol)
         return Error{"The configured updater endpoint must use a secure protocol like `https`."};
       settings.endpoints.push_back(std::move(*url));
@@ -113,12 +113,12 @@ Result<UpdaterSettings> readUpdaterSettings(const Json& section) {
 
   if (auto windows = section.find("windows"); windows != section.end() && !windows->is_null()) {
     auto read = windowsSettings(*windows);
-    if (!read) return Error{read.error()};
+    if (!read) return read.failure();
     settings.windows = std::move(*read);
   }
   if (auto found = section.find("linux"); found != section.end() && !found->is_null()) {
     auto read = linuxSettings(*found);
-    if (!read) return Error{read.error()};
+    if (!read) return read.failure();
     settings.linuxInstall = std::move(*read);
   }
   return settings;

@@ -47,12 +47,10 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
   bridge::BridgeSettings settings{invokeKey_, *parseUrl(windowStartUrl(window)), {"app", "ipc"}, &permissions_,
                                   std::string(window.label), std::string(window.label)};
   bridge_ = std::make_unique<bridge::Bridge>(std::move(settings), *pageLink_);
-  std::string home = platform_.system.environment("HOME").value_or("/");
-  std::string temp = platform_.system.environment("TMPDIR").value_or("/tmp");
   bridge::CoreContext core{config_,
                            *windowControl_,
-                           {{"home", home},
-                            {"temp", temp},
+                           {{"home", platform_.system.homeDir().string()},
+                            {"temp", platform_.system.tempDir().string()},
                             {"localData", platform_.system.localDataDir().string()},
                             {"appLocalData", profileDir.string()},
                             {"appData", profileDir.string()}}};
@@ -116,9 +114,8 @@ int HostApp::run() {
   }
   platform_.loop.post([this] { createMainWindow(); });
   int status = platform_.loop.run();
-  // The workers go first: they may still be answering through the window, which no longer answers them.
-  if (windowControl_) windowControl_->shutDown();
-  dialogLink_->shutDown();
+  // The loop's end has ended every wait of a worker on the window; the workers go first, as they may still be
+  // answering through it.
   bridge_.reset();
   window_.reset();  // waits for the engine to end, which lets go of its own hold on the profile
   profileLock_.reset();

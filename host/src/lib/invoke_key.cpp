@@ -8,7 +8,7 @@ namespace palumeno {
 
 Result<std::string> drawInvokeKey(platform::System& system) {
   std::array<std::uint8_t, 16> bytes{};
-  if (auto drawn = system.randomBytes(bytes); !drawn) return Error{drawn.error()};
+  if (auto drawn = system.randomBytes(bytes); !drawn) return drawn.failure();
   return z85Encode(bytes);
 }
 

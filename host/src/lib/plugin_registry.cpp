@@ -37,7 +37,7 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
   state->exitProgram = std::move(exitProgram);
   auto configure = [state](const nlohmann::json& section) -> Result<Unit> {
     auto settings = updater::readUpdaterSettings(section.is_null() ? nlohmann::json::object() : section);
-    if (!settings) return Error{settings.error()};
+    if (!settings) return settings.failure();
     state->settings = std::move(*settings);
     return Unit{};
   };

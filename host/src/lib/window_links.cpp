@@ -1,7 +1,6 @@
 #include "src/lib/window_links.hpp"
 
 #include <chrono>
-#include <future>
 #include <map>
 #include <utility>
 
@@ -17,62 +16,12 @@ void WindowPageLink::runScript(const std::string& frameId, const std::string& sc
   loop_.post(std::move(run));
 }
 
-namespace {
-
-// One answer from the main thread, settled once: by the main thread, or by the program's end.
-template <typename T>
-struct PendingAnswer {
-  std::mutex mutex;
-  bool settled = false;
-  std::promise<T> promise;
-  void settle(T result) {
-    std::lock_guard lock(mutex);
-    if (std::exchange(settled, true)) return;
-    promise.set_value(std::move(result));
-  }
-};
-
-}  // namespace
-
-template <typename T>
-T MainThreadWaits::wait(std::function<void(std::function<void(T)>)> task, T ended,
-                        std::optional<std::chrono::milliseconds> limit, T late) {
-  auto pending = std::make_shared<PendingAnswer<T>>();
-  auto future = pending->promise.get_future();
-  std::uint64_t id;
-  {
-    std::lock_guard lock(mutex_);
-    if (shutDown_) return ended;
-    id = next_++;
-    cancels_[id] = [pending, ended] { pending->settle(ended); };
-  }
-  loop_.post([task, pending] { task([pending](T result) { pending->settle(std::move(result)); }); });
-  bool ready = true;
-  if (limit) ready = future.wait_for(*limit) == std::future_status::ready;
-  else future.wait();
-  {
-    std::lock_guard lock(mutex_);
-    cancels_.erase(id);
-  }
-  return ready ? future.get() : late;
-}
-
-void MainThreadWaits::shutDown() {
-  std::map<std::uint64_t, std::function<void()>> cancels;
-  {
-    std::lock_guard lock(mutex_);
-    shutDown_ = true;
-    cancels.swap(cancels_);
-  }
-  for (auto& [id, cancel] : cancels) cancel();
-}
-
 template <typename T>
 Result<T> WindowControlLink::onMainThread(
     std::function<void(platform::WebViewWindow&, std::function<void(Result<T>)>)> task) {
   auto window = window_;
   // A window that does not answer must not hold the worker for ever.
-  return waits_.wait<Result<T>>(
+  return loop_.invoke<Result<T>>(
       [window, task](std::function<void(Result<T>)> done) {
         auto* found = window();
         if (!found) return done(Error{"the window is gone"});
@@ -81,12 +30,10 @@ Result<T> WindowControlLink::onMainThread(
       Error{"the window is gone"}, std::chrono::seconds(20), Error{"the window does not answer"});
 }
 
-void WindowControlLink::shutDown() { waits_.shutDown(); }
-
 Result<bridge::WindowStatus> WindowControlLink::status() {
   auto status = onMainThread<platform::WindowStatus>(
       [](platform::WebViewWindow& window, auto done) { window.status(std::move(done)); });
-  if (!status) return Error{status.error()};
+  if (!status) return status.failure();
   auto rect = [](const platform::WindowRect& r) { return bridge::Rect{r.x, r.y, r.width, r.height}; };
   bridge::WindowStatus result;
   {
@@ -114,7 +61,7 @@ Result<Unit> WindowControlLink::perform(bridge::WindowAction action) {
   }
   if (action == WindowAction::ToggleMaximize) {
     auto current = status();
-    if (!current) return Error{current.error()};
+    if (!current) return current.failure();
     action = current->maximized ? WindowAction::Unmaximize : WindowAction::Maximize;
   }
   static const std::map<WindowAction, platform::WindowAction> kActions = {
@@ -152,7 +99,7 @@ std::uintptr_t WindowDialogLink::owner() const {
 // No time limit: a dialog stays open as long as the user leaves it open.
 std::optional<std::size_t> WindowDialogLink::ask(platform::QuestionSpec question) {
   using Answer = std::optional<std::size_t>;
-  return waits_.wait<Answer>(
+  return loop_.invoke<Answer>(
       [this, question](std::function<void(Answer)> done) mutable {
         question.owner = owner();
         dialogs_.ask(question, std::move(done));
@@ -162,7 +109,7 @@ std::optional<std::size_t> WindowDialogLink::ask(platform::QuestionSpec question
 
 std::optional<std::vector<std::string>> WindowDialogLink::pickFiles(platform::FilePickerSpec picker) {
   using Answer = std::optional<std::vector<std::string>>;
-  return waits_.wait<Answer>(
+  return loop_.invoke<Answer>(
       [this, picker](std::function<void(Answer)> done) mutable {
         picker.owner = owner();
         dialogs_.pickFiles(picker, std::move(done));

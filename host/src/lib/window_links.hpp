@@ -1,10 +1,8 @@
 #pragma once
 // The bridge's ways into the window, over the platform: scripts into pages, and window commands.
 // Both are used from worker threads and hop to the main thread for every touch of the window.
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,26 +32,6 @@ class WindowPageLink final : public bridge::PageLink {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// Work that workers hand to the main thread and wait for. When the loop stops, every wait is ended at once with
-// the answer given for that case, and so is every later one, so that no worker holds up the program's end.
-class MainThreadWaits {
- public:
-  explicit MainThreadWaits(platform::EventLoop& loop) : loop_(loop) {}
-  // Runs `task` on the main thread and waits until it calls its `done`; `ended` when the program ends first,
-  // `late` when `limit` passes first.
-  template <typename T>
-  T wait(std::function<void(std::function<void(T)> done)> task, T ended,
-         std::optional<std::chrono::milliseconds> limit = std::nullopt, T late = T());
-  void shutDown();
-
- private:
-  platform::EventLoop& loop_;
-  std::mutex mutex_;
-  bool shutDown_ = false;
-  std::uint64_t next_ = 0;
-  std::map<std::uint64_t, std::function<void()>> cancels_;
-};
-
 class WindowControlLink final : public bridge::WindowControl {
  public:
   WindowControlLink(platform::EventLoop& loop, WindowLookup window, std::function<void()> closeWindow, std::string title)
@@ -61,9 +39,6 @@ class WindowControlLink final : public bridge::WindowControl {
   Result<bridge::WindowStatus> status() override;
   Result<Unit> perform(bridge::WindowAction action) override;
   Result<Unit> setTitle(const std::string& title) override;
-  // The loop has stopped: every call waiting for the window is answered "the window is gone" now, and so is
-  // every later one, so that no worker holds up the program's end.
-  void shutDown();
 
  private:
   template <typename T>
@@ -74,7 +49,6 @@ class WindowControlLink final : public bridge::WindowControl {
   std::function<void()> close_;
   std::mutex titleMutex_;
   std::string title_;
-  MainThreadWaits waits_{loop_};
 };
 
 // The dialog service's way to the dialogs: each is shown on the main thread, modal to the window, while the
@@ -82,17 +56,16 @@ class WindowControlLink final : public bridge::WindowControl {
 class WindowDialogLink final : public dialog::DialogAccess {
  public:
   WindowDialogLink(platform::EventLoop& loop, platform::Dialogs& dialogs, WindowLookup window)
-      : dialogs_(dialogs), window_(std::move(window)), waits_(loop) {}
+      : loop_(loop), dialogs_(dialogs), window_(std::move(window)) {}
   std::optional<std::size_t> ask(platform::QuestionSpec question) override;
   std::optional<std::vector<std::string>> pickFiles(platform::FilePickerSpec picker) override;
-  void shutDown() { waits_.shutDown(); }
 
  private:
   std::uintptr_t owner() const;
 
+  platform::EventLoop& loop_;
   platform::Dialogs& dialogs_;
   WindowLookup window_;
-  MainThreadWaits waits_;
 };
 
 }  // namespace palumeno

@@ -1,4 +1,5 @@
-// The program: the host on this machine's platform layer. It reads no arguments.
+// The program on Linux: the host on the Linux platform layer. It reads no arguments. Another system gets an
+// entry point of its own beside this one.
 #include <string>
 #include <utility>
 
