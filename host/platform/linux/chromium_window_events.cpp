@@ -1,0 +1,142 @@
+// The engine's events, each handed to the part of the window that looks after it, and what the window itself
+// makes of the documents and sessions they tell of.
+#include "platform/linux/chromium_window.hpp"
+
+#include <iostream>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/linux/session_setup.hpp"
+
+namespace palumeno::platform::linuxos {
+
+void ChromiumWindow::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
+  using Handler = void (*)(ChromiumWindow&, const Json& params, const std::string& sessionId);
+  using W = ChromiumWindow;
+  static const std::unordered_map<std::string_view, Handler> handlers = {
+      {"Fetch.requestPaused", [](W& w, const Json& p, const std::string&) { w.schemes_->onRequestPaused(p); }},
+      {"Runtime.bindingCalled", [](W& w, const Json& p, const std::string& s) { w.onBindingCalled(p, s); }},
+      {"Target.attachedToTarget", [](W& w, const Json& p, const std::string& s) { if (!s.empty()) w.onChildAttached(p); }},
+      {"Target.detachedFromTarget", [](W& w, const Json& p, const std::string&) { w.onDetached(p.value("sessionId", "")); }},
+      {"Target.targetCreated", [](W& w, const Json& p, const std::string&) { w.onTargetSeen(p); }},
+      {"Target.targetInfoChanged", [](W& w, const Json& p, const std::string&) { w.onTargetSeen(p); }},
+      // A page's own alert, confirm, prompt and beforeunload never wait on a person: the host's dialogs come from
+      // the dialog service. Leaving is allowed, so that no page can hold the frame's reload or the window's close.
+      {"Page.javascriptDialogOpening",
+       [](W& w, const Json& p, const std::string& s) {
+         w.connection_->send("Page.handleJavaScriptDialog", {{"accept", p.value("type", "") == "beforeunload"}}, s);
+       }},
+      {"Page.frameRequestedNavigation", [](W& w, const Json& p, const std::string& s) { w.schemes_->onNavigationRequested(p, s); }},
+      {"Inspector.targetCrashed", [](W& w, const Json&, const std::string& s) { w.onRendererCrashed(s); }},
+      {"Page.frameNavigated", [](W& w, const Json& p, const std::string& s) { w.onFrameNavigated(p.value("frame", Json::object()), s); }},
+      {"Page.navigatedWithinDocument",
+       [](W& w, const Json& p, const std::string&) { w.documents_.navigatedWithinDocument(p.value("frameId", ""), p.value("url", "")); }},
+      {"Page.frameDetached",
+       [](W& w, const Json& p, const std::string&) { if (p.value("reason", "") == "remove") w.forgetFrame(p.value("frameId", "")); }},
+      {"Runtime.executionContextCreated", [](W& w, const Json& p, const std::string& s) { w.onContextCreated(p, s); }},
+      {"Runtime.executionContextDestroyed",
+       [](W& w, const Json& p, const std::string& s) { w.documents_.contextDestroyed(s, p.value("executionContextId", 0)); }},
+      {"Runtime.executionContextsCleared", [](W& w, const Json&, const std::string& s) { w.documents_.contextsCleared(s); }},
+      {"Page.loadEventFired", [](W& w, const Json&, const std::string& s) { w.onLoaded(s); }},
+  };
+  if (finished_) return;
+  if (auto handler = handlers.find(method); handler != handlers.end()) handler->second(*this, params, sessionId);
+}
+
+void ChromiumWindow::onTargetSeen(const Json& params) { targets_->onTargetSeen(params.value("targetInfo", Json::object())); }
+
+void ChromiumWindow::onContextCreated(const Json& params, const std::string& sessionId) {
+  const Json& context = params.value("context", Json::object());
+  const Json& aux = context.value("auxData", Json::object());
+  if (aux.value("isDefault", false))
+    documents_.contextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""), context.value("origin", ""));
+  else if (aux.value("type", "") == "isolated" && context.value("name", "") == kHostWorld)
+    documents_.hostContextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""));
+}
+
+void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sessionId) {
+  std::string name = params.value("name", "");
+  if (name == kHostWorldBinding) return onHostWorldReport(params, sessionId);
+  if (name != kBindingName) return;
+  auto sender = documents_.sender(sessionId, params.value("executionContextId", 0));
+  if (sender && events_.message) events_.message(PageMessage{params.value("payload", ""), sender->sourceUrl, sender->frameId});
+}
+
+void ChromiumWindow::onHostWorldReport(const Json& params, const std::string& sessionId) {
+  int contextId = params.value("executionContextId", 0);
+  auto frame = documents_.hostFrame(sessionId, contextId);
+  // Only the host's own world of a document we know speaks here.
+  if (!frame) return;
+  bool top = *frame == page_.targetId;
+  Json report = Json::parse(params.value("payload", ""), nullptr, false);
+  if (!report.is_object()) return;
+  if (report.contains("drag")) return drags_->onReport(report, sessionId, contextId, top);
+  if (top && report.contains("window")) return windowOps_->onViewReport(report["window"]);
+}
+
+void ChromiumWindow::onLoaded(const std::string& sessionId) {
+  if (sessionId != page_.sessionId) return;
+  // The placeholder's own load is of no interest to anyone.
+  const auto* top = documents_.frame(page_.targetId);
+  if (navigated_ && top && !top->url.starts_with("data:") && events_.loaded) events_.loaded(top->url);
+}
+
+void ChromiumWindow::forgetFrame(const std::string& frameId) {
+  documents_.forgetFrame(frameId);
+  schemes_->releaseUnanswered(frameId);
+  if (events_.frameGone) events_.frameGone(frameId);
+}
+
+void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sessionId) {
+  std::string url = frame.value("url", "") + frame.value("urlFragment", "");
+  std::string parent = frame.value("parentId", "");
+  bool top = frame.value("id", "") == page_.targetId && parent.empty();
+  // A new top document takes every frame of the old one with it; the engine does not always say so of frames
+  // that ran in processes of their own.
+  if (top)
+    for (const auto& id : documents_.framesOtherThan(page_.targetId)) forgetFrame(id);
+  documents_.frameNavigated(frame.value("id", ""), DocumentRegistry::Frame{parent, url, sessionId});
+  // The engine's error page commits in place of a document whose server never answered.
+  std::string unreachable = frame.value("unreachableUrl", "");
+  if (!unreachable.empty() && parent == page_.targetId && events_.frameUnreachable) events_.frameUnreachable(unreachable);
+  // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
+  // page comes back. The start's placeholder is a data address, and pages may not send the top to one.
+  if (top && navigated_ && unreachable.empty() && !url.starts_with("data:") && !schemes_->privateScheme(url)) {
+    std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again" << std::endl;
+    schemes_->loadShellPage();
+  }
+}
+
+void ChromiumWindow::onChildAttached(const Json& params) {
+  std::string child = params.value("sessionId", "");
+  const Json& target = params.value("targetInfo", Json::object());
+  std::string type = target.value("type", "");
+  auto resume = [this, child] { connection_->send("Runtime.runIfWaitingForDebugger", {}, child); };
+  auto resumeWatched = [this, child, resume] {
+    resume();
+    if (documents_.session(child)) watch_->watch(child);
+  };
+  if (type != "iframe") {
+    // Workers need nothing of the host; let them run and let them go.
+    resume();
+    connection_->send("Target.detachFromTarget", {{"sessionId", child}});
+    return;
+  }
+  documents_.frameAttached(child, target.value("targetId", ""));
+  prepareSession(child, resumeWatched);
+}
+
+void ChromiumWindow::onDetached(const std::string& sessionId) {
+  if (sessionId == page_.sessionId) {
+    windowOps_->reportDestroyed();
+    // The page went away without us closing it: the user closed the window.
+    finished_ = true;
+    if (events_.closed) events_.closed();
+    return;
+  }
+  documents_.sessionGone(sessionId);
+  watch_->forget(sessionId);
+  connection_->abandon(sessionId);
+}
+
+}  // namespace palumeno::platform::linuxos

@@ -1,0 +1,44 @@
+#include "platform/linux/engine_targets.hpp"
+
+namespace palumeno::platform::linuxos {
+
+EngineTargets::EngineTargets(DevToolsConnection& connection, const PageTarget& page, const WebViewSpec& webView)
+    : connection_(connection), page_(page), webView_(webView) {}
+
+void EngineTargets::start() {
+  // The one window is the till: any other page the engine opens (window.open, a link aimed at a new window)
+  // is closed as soon as it exists, whoever opened it.
+  connection_.send("Target.setDiscoverTargets", {{"discover", true}}, {});
+  grantPermissions();
+}
+
+// The engine asks the user, in a bubble of its own, before a page may use a camera, a microphone, the clipboard
+// and the like. A till shows no such bubble: what the host grants is granted, everything else is refused. The
+// engine takes a grant for an origin pair before its refusal for everyone; names it does not know are skipped.
+void EngineTargets::grantPermissions() {
+  static const char* const kAsking[] = {"geolocation", "notifications", "camera", "microphone", "clipboard-read",
+                                        "midi", "idle-detection", "local-fonts", "window-management",
+                                        "keyboard-lock", "pointer-lock", "speaker-selection", "local-network-access",
+                                        "captured-surface-control", "display-capture", "payment-handler"};
+  for (const char* name : kAsking)
+    connection_.send("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}}, {});
+  for (const auto& grant : webView_.permissionGrants)
+    for (const auto& name : grant.names)
+      connection_.send("Browser.setPermission",
+                       {{"permission", {{"name", name}}}, {"setting", "granted"}, {"origin", grant.topOrigin},
+                        {"embeddedOrigin", grant.framedOrigin}},
+                       {});
+}
+
+// The window shows one page, the host's. Any other page the engine makes (a new window or tab, an internal page,
+// a popup) is closed as soon as the engine reports it. Developer tools start as another kind of target and become
+// a page once their window is up; they are closed too unless they are allowed.
+void EngineTargets::onTargetSeen(const Json& target) {
+  std::string id = target.value("targetId", "");
+  if (id.empty() || id == page_.targetId) return;
+  bool devTools = target.value("url", "").starts_with("devtools://");
+  bool page = target.value("type", "") == "page";
+  if (devTools ? !webView_.devTools : page) connection_.send("Target.closeTarget", {{"targetId", id}});
+}
+
+}  // namespace palumeno::platform::linuxos

@@ -1,0 +1,157 @@
+#include "platform/linux/scheme_interception.hpp"
+
+#include <atomic>
+#include <glib.h>
+
+namespace palumeno::platform::linuxos {
+namespace {
+
+// Unanswered requests that the engine is left to keep; older ones are let go.
+constexpr std::size_t kMaxUnanswered = 64;
+
+// Straight into the string that goes on: a response body may be megabytes.
+std::string base64(std::string_view bytes) {
+  std::string text((bytes.size() / 3 + 1) * 4 + 4, '\0');
+  gint state = 0, save = 0;
+  auto* out = text.data();
+  gsize length = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out, &state, &save);
+  length += g_base64_encode_close(FALSE, out + length, &state, &save);
+  text.resize(length);
+  return text;
+}
+
+std::string unbase64(const std::string& text) {
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &length);
+  std::string result(reinterpret_cast<char*>(bytes), length);
+  g_free(bytes);
+  return result;
+}
+
+}  // namespace
+
+SchemeInterception::SchemeInterception(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page,
+                                       const WebViewSpec& webView, std::function<bool()> finished)
+    : loop_(loop), connection_(connection), page_(page), webView_(webView), finished_(std::move(finished)) {}
+
+SchemeInterception::~SchemeInterception() { *alive_ = false; }
+
+void SchemeInterception::enable(std::function<void()> enabled) {
+  // Browser-level interception sees the requests of every frame, out-of-process ones included.
+  Json patterns = Json::array();
+  for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
+  // Every document too, so that the top frame's are seen wherever they lead.
+  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}});
+  connection_.send("Fetch.enable", {{"patterns", patterns}}, {}, [enabled](const DevToolsReply&) { enabled(); });
+}
+
+void SchemeInterception::pageReady() {
+  pageReady_ = true;
+  for (auto& request : std::exchange(heldRequests_, {})) onRequestPaused(request);
+}
+
+void SchemeInterception::loadShellPage() {
+  // The host's own navigation: nothing a frame asked for before stands in its way.
+  refusedTopNavigations_.clear();
+  connection_.send("Page.navigate", {{"url", webView_.startUrl}}, page_.sessionId);
+}
+
+const PrivateScheme* SchemeInterception::privateScheme(const std::string& url) const {
+  for (const auto& scheme : webView_.schemes)
+    if (url.starts_with("http://" + scheme.name + ".localhost/")) return &scheme;
+  return nullptr;
+}
+
+void SchemeInterception::onNavigationRequested(const Json& params, const std::string& sessionId) {
+  // The engine tells of a navigation a page asked for on the session of the frame that asked. Only the shell page
+  // itself moves the top document (its reload); what another frame asks for there is refused when it arrives.
+  if (params.value("frameId", "") != page_.targetId || sessionId == page_.sessionId) return;
+  if (refusedTopNavigations_.size() >= kMaxRefusedNavigations) refusedTopNavigations_.clear();
+  refusedTopNavigations_.insert(params.value("url", ""));
+}
+
+void SchemeInterception::onRequestPaused(const Json& params) {
+  // Nothing is answered before the page session is ready (see ChromiumWindow::attachPage).
+  if (!pageReady_) return heldRequests_.push_back(params);
+  std::string requestId = params.value("requestId", "");
+  const Json& request = params.value("request", Json::object());
+  std::string url = request.value("url", "");
+  const PrivateScheme* scheme = privateScheme(url);
+  if (params.value("resourceType", "") == "Document") {
+    bool top = params.value("frameId", "") == page_.targetId;
+    // The top document is the shell page: it goes nowhere outside the private schemes, and nowhere a frame
+    // asked for. Aborted, the navigation leaves the shell as it is, without an error page.
+    if (top && (!scheme || refusedTopNavigations_.erase(url) > 0)) {
+      connection_.send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
+      return;
+    }
+    // A frame's document from the web is the engine's to load.
+    if (!scheme) {
+      connection_.send("Fetch.continueRequest", {{"requestId", requestId}});
+      return;
+    }
+  }
+  if (!scheme) {
+    connection_.send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
+    return;
+  }
+  HttpRequest http;
+  http.method = request.value("method", "GET");
+  // Handlers see the internal form: http://app.localhost/x -> app://localhost/x.
+  http.url = scheme->name + "://localhost" + url.substr(("http://" + scheme->name + ".localhost").size());
+  Json headers = request.value("headers", Json::object());
+  for (const auto& [name, value] : headers.items())
+    http.headers.push_back({name, value.is_string() ? value.get<std::string>() : value.dump()});
+  if (auto entries = request.find("postDataEntries"); entries != request.end() && entries->is_array())
+    for (const auto& entry : *entries) http.body += unbase64(entry.value("bytes", ""));
+  else
+    http.body = request.value("postData", "");
+
+  // Learns whether the handler answered by the time it let go of the responder.
+  struct AnswerWatch {
+    std::function<void()> unanswered;
+    std::atomic<bool> answered{false};
+    ~AnswerWatch() {
+      if (!answered) unanswered();
+    }
+  };
+  auto watch = std::make_shared<AnswerWatch>();
+  watch->unanswered = [this, requestId, frameId = params.value("frameId", ""), alive = std::weak_ptr<bool>(alive_), loop = &loop_] {
+    auto hold = [this, requestId, frameId, alive] {
+      if (alive.lock() && !finished_()) holdUnanswered(requestId, frameId);
+    };
+    if (loop->onMainThread()) return hold();
+    loop->post(std::move(hold));
+  };
+  Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_, watch](HttpResponse response) {
+    watch->answered = true;
+    auto fulfil = [this, requestId, alive, response = std::move(response)] {
+      if (!alive.lock() || finished_()) return;
+      Json params = {{"requestId", requestId}, {"responseCode", response.status}, {"responseHeaders", Json::array()}};
+      for (const auto& h : response.headers) params["responseHeaders"].push_back({{"name", h.name}, {"value", h.value}});
+      params["body"] = base64(response.body);  // moved in, not copied
+      connection_.send("Fetch.fulfillRequest", std::move(params));
+    };
+    // Answered on the main thread (an asset, a call that ran at once): no need to wait for the loop.
+    if (loop->onMainThread()) return fulfil();
+    loop->post(std::move(fulfil));
+  };
+  scheme->handler(std::move(http), params.value("frameId", ""), std::move(respond));
+}
+
+void SchemeInterception::holdUnanswered(const std::string& requestId, const std::string& frameId) {
+  unanswered_.emplace_back(requestId, frameId);
+  if (unanswered_.size() <= kMaxUnanswered) return;
+  connection_.send("Fetch.failRequest", {{"requestId", unanswered_.front().first}, {"errorReason", "BlockedByClient"}});
+  unanswered_.pop_front();
+}
+
+void SchemeInterception::releaseUnanswered(const std::string& frameId) {
+  std::erase_if(unanswered_, [&](const auto& held) {
+    if (held.second != frameId) return false;
+    connection_.send("Fetch.failRequest", {{"requestId", held.first}, {"errorReason", "BlockedByClient"}});
+    return true;
+  });
+}
+
+}  // namespace palumeno::platform::linuxos

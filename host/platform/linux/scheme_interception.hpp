@@ -1,0 +1,65 @@
+#pragma once
+// The requests the engine pauses for the host: those to the private schemes go to their handlers, and the top
+// document, which is the shell page, goes nowhere else.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/event_loop.hpp"
+#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/page_target.hpp"
+#include "platform/web_view_window.hpp"
+
+namespace palumeno::platform::linuxos {
+
+class SchemeInterception {
+ public:
+  // `finished` tells that the window is closed, failed or ended: nothing more is sent for it.
+  SchemeInterception(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page,
+                     const WebViewSpec& webView, std::function<bool()> finished);
+  ~SchemeInterception();
+  SchemeInterception(const SchemeInterception&) = delete;
+  SchemeInterception& operator=(const SchemeInterception&) = delete;
+
+  // Has the engine pause the requests of every frame for the host; `enabled` runs once it does.
+  void enable(std::function<void()> enabled);
+  // Fetch.requestPaused.
+  void onRequestPaused(const Json& params);
+  // The page session has its scripts, bindings and frame attachment: the requests held until then go on.
+  void pageReady();
+  // Page.frameRequestedNavigation, on the session of the frame that asked.
+  void onNavigationRequested(const Json& params, const std::string& sessionId);
+  // Sends the top document to the shell page's start address.
+  void loadShellPage();
+  // The private scheme that serves the address, if any.
+  const PrivateScheme* privateScheme(const std::string& url) const;
+  // The frame is gone: the requests of it that were never answered are let go.
+  void releaseUnanswered(const std::string& frameId);
+
+ private:
+  void holdUnanswered(const std::string& requestId, const std::string& frameId);
+
+  EventLoop& loop_;
+  DevToolsConnection& connection_;
+  const PageTarget& page_;
+  const WebViewSpec& webView_;
+  std::function<bool()> finished_;
+  bool pageReady_ = false;  // the page session has its scripts, bindings and frame attachment
+  std::vector<Json> heldRequests_;  // intercepted before the page session was ready
+  // Addresses that a frame other than the shell page asked the top document to go to, refused when their
+  // request comes; a few (an address may be megabytes long), since a request that never comes leaves its
+  // entry behind.
+  std::set<std::string> refusedTopNavigations_;
+  static constexpr std::size_t kMaxRefusedNavigations = 16;
+  // Requests that their handler chose never to answer (a call with a wrong key), oldest first, with their
+  // frames: the engine keeps each until it is told, so they are let go when their frame goes and beyond a cap.
+  std::deque<std::pair<std::string, std::string>> unanswered_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace palumeno::platform::linuxos
