@@ -49,7 +49,7 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   EnginePipe pipe{};
   auto process = EngineProcess::start(engine, engineCommandLine(options, w->window_, w->webView_, geteuid() == 0),
                                       [w](int status) { w->onEngineExit(status); }, pipe);
-  if (!process) return Error{process.error()};
+  if (!process) return process.failure();
   w->process_ = std::move(*process);
   w->connection_ = std::make_unique<DevToolsConnection>(
       pipe.commandFd, pipe.replyFd,
