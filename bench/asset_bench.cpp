@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
   GtkDialogs dialogs(system);
   EngineOptions options = headlessEngine();
   // As the bridge benchmark's echo server: the loopback server plays a public site, as the service would be.
-  options.extraSwitches.push_back("--ip-address-space-overrides=127.0.0.1:" + std::to_string(server.port()) + "=public");
+  options.extraSwitches.push_back("--ip-address-space-overrides=127.0.0.1:" + std::to_string(server.port()) +
+                                  "=public");
   ChromiumWindowSystem windows(loop, options);
   HostApp app(hostConfig(), {loop, windows, dialogs, system}, permissionTable(), assets);
   RunScope scope(loop, 60s + fetches * 2s, [] { return std::string("the fetches"); });
@@ -93,15 +94,17 @@ int main(int argc, char** argv) {
   app.onPageLoaded = [&](const std::string&) {
     if (std::exchange(started, true)) return;
     std::string script = "(async () => { const N = " + std::to_string(fetches) + "; const ASSETS = " + list.dump() +
-                         "; const STATIC = 'http://127.0.0.1:" + std::to_string(server.port()) + "';" + kMeasure + "})()";
+                         "; const STATIC = 'http://127.0.0.1:" + std::to_string(server.port()) + "';" + kMeasure +
+                         "})()";
     app.window()->evaluate(script, {}, [&](Result<std::string> result) {
       if (!result) return scope.fail("the measurement failed: " + result.error());
       auto r = nlohmann::json::parse(*result);
       for (const auto& asset : kAssets) {
         const auto& a = r[asset.label];
-        std::printf("%-5s (%7zu bytes) app scheme: median %.3f ms, p99 %.3f ms; loopback static: median %.3f ms, p99 %.3f ms\n",
-                    asset.label, a["size"].get<std::size_t>(), a["host"]["median"].get<double>(),
-                    a["host"]["p99"].get<double>(), a["static"]["median"].get<double>(), a["static"]["p99"].get<double>());
+        std::printf(
+            "%-5s (%7zu bytes) app scheme: median %.3f ms, p99 %.3f ms; loopback static: median %.3f ms, p99 %.3f ms\n",
+            asset.label, a["size"].get<std::size_t>(), a["host"]["median"].get<double>(),
+            a["host"]["p99"].get<double>(), a["static"]["median"].get<double>(), a["static"]["p99"].get<double>());
       }
       for (const auto& asset : kAssets) {
         const auto& a = r[asset.label];

@@ -16,9 +16,17 @@ std::vector<std::string> switches(const platform::linuxos::EngineOptions& option
                                   const std::string& firstPage) {
   const WindowSpec& window = hostConfig().windows.front();
   std::vector<std::string> list = {
-      "--remote-debugging-pipe", "--user-data-dir=" + profile.string(), "--no-first-run", "--no-default-browser-check",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-default-apps",
-      "--disable-extensions", "--site-per-process", "--headless=new",
+      "--remote-debugging-pipe",
+      "--user-data-dir=" + profile.string(),
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--disable-default-apps",
+      "--disable-extensions",
+      "--site-per-process",
+      "--headless=new",
       "--window-size=" + std::to_string(window.width) + "," + std::to_string(window.height),
   };
   std::string rules;
@@ -37,7 +45,8 @@ BareEngine::BareEngine(platform::EventLoop& loop, std::function<void(const std::
 
 Result<std::unique_ptr<BareEngine>> BareEngine::start(platform::EventLoop& loop,
                                                       const platform::linuxos::EngineOptions& options,
-                                                      const std::filesystem::path& profile, const std::string& firstPage,
+                                                      const std::filesystem::path& profile,
+                                                      const std::string& firstPage,
                                                       std::function<void(const std::string&)> failed) {
   auto binary = platform::linuxos::findEngine(options.engineLocations);
   if (!binary) return Error{"no engine installed"};
@@ -67,26 +76,27 @@ BareEngine::~BareEngine() {
 
 void BareEngine::findPageTarget() {
   // The page may exist before anyone could listen for it, so ask, as often as it takes.
-  connection_->send("Target.getTargets", {}, {}, [this, alive = std::weak_ptr<int>(alive_)](const DevToolsReply& reply) {
-    if (!alive.lock()) return;
-    for (const auto& target : reply.result.value("targetInfos", Json::array()))
-      if (target.value("type", "") == "page") {
-        pageTargetSeen_ = std::chrono::steady_clock::now();
-        return connection_->send("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, {},
-                                 [this, alive](const DevToolsReply& attached) {
-                                   if (alive.lock()) session_ = attached.result.value("sessionId", "");
-                                 });
-      }
-    loop_.postDelayed(10ms, [this, alive] {
-      if (alive.lock()) findPageTarget();
-    });
-  });
+  connection_->send(
+      "Target.getTargets", {}, {}, [this, alive = std::weak_ptr<int>(alive_)](const DevToolsReply& reply) {
+        if (!alive.lock()) return;
+        for (const auto& target : reply.result.value("targetInfos", Json::array()))
+          if (target.value("type", "") == "page") {
+            pageTargetSeen_ = std::chrono::steady_clock::now();
+            return connection_->send("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, {},
+                                     [this, alive](const DevToolsReply& attached) {
+                                       if (alive.lock()) session_ = attached.result.value("sessionId", "");
+                                     });
+          }
+        loop_.postDelayed(10ms, [this, alive] {
+          if (alive.lock()) findPageTarget();
+        });
+      });
 }
 
 void BareEngine::evaluate(const std::string& script, std::function<void(std::optional<nlohmann::json>)> done) {
   if (session_.empty()) return done(std::nullopt);
-  connection_->send("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}, {"awaitPromise", true}}, session_,
-                    [done](const DevToolsReply& reply) {
+  connection_->send("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}, {"awaitPromise", true}},
+                    session_, [done](const DevToolsReply& reply) {
                       const Json& result = reply.result.value("result", Json::object());
                       if (!reply.ok || reply.result.contains("exceptionDetails")) return done(std::nullopt);
                       done(result.value("value", Json()));

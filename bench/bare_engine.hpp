@@ -20,7 +20,8 @@ namespace palumeno::bench {
 class BareEngine {
  public:
   // `failed` runs on the loop when the engine or its pipe ends before the benchmark is done with it.
-  static Result<std::unique_ptr<BareEngine>> start(platform::EventLoop& loop, const platform::linuxos::EngineOptions& options,
+  static Result<std::unique_ptr<BareEngine>> start(platform::EventLoop& loop,
+                                                   const platform::linuxos::EngineOptions& options,
                                                    const std::filesystem::path& profile, const std::string& firstPage,
                                                    std::function<void(const std::string& reason)> failed);
   ~BareEngine();

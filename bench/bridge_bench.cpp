@@ -44,7 +44,8 @@ class EchoServer {
     port_ = ntohs(address.sin_port);
     listen(listener_, 128);
     std::thread([this] {
-      for (int client; (client = accept(listener_, nullptr, nullptr)) >= 0;) std::thread([client] { serve(client); }).detach();
+      for (int client; (client = accept(listener_, nullptr, nullptr)) >= 0;)
+        std::thread([client] { serve(client); }).detach();
     }).detach();
   }
   int port() const { return port_; }
@@ -133,7 +134,8 @@ int main() {
   HostApp app(hostConfig(), {loop, windows, dialogs, system});
   app.onPageLoaded = [&](const std::string&) {
     std::string script = std::string("(async () => { const KEY = ") + nlohmann::json(app.invokeKey()).dump() +
-                         "; const ECHO = 'http://127.0.0.1:" + std::to_string(echo.port()) + "/echo';" + kMeasure + "})()";
+                         "; const ECHO = 'http://127.0.0.1:" + std::to_string(echo.port()) + "/echo';" + kMeasure +
+                         "})()";
     app.window()->evaluate(script, {}, [&](Result<std::string> result) {
       if (!result) {
         std::cerr << "measurement failed: " << result.error() << std::endl;
@@ -141,13 +143,16 @@ int main() {
       }
       auto r = nlohmann::json::parse(*result);
       auto figure = [&](const char* path, const char* name) { return r[path][name].get<double>(); };
-      for (auto [path, label] : {std::pair{"invoke", "invoke, JSON arguments:"}, {"messages", "message channel:"},
-                                 {"protocol", "invoke, raw bytes (ipc scheme):"}, {"echo", "fetch, loopback echo:"}})
+      for (auto [path, label] : {std::pair{"invoke", "invoke, JSON arguments:"},
+                                 {"messages", "message channel:"},
+                                 {"protocol", "invoke, raw bytes (ipc scheme):"},
+                                 {"echo", "fetch, loopback echo:"}})
         std::printf("%-32s median %.3f ms (%.3f ms in groups of ten), p99 %.3f ms; 64 in flight %.0f calls/s\n", label,
                     figure(path, "median"), figure(path, "grouped"), figure(path, "p99"), figure(path, "perSecond"));
       std::printf("ratio invoke/echo median: %.3f\n", figure("invoke", "grouped") / figure("echo", "grouped"));
       std::printf("ratio invoke/echo p99: %.3f\n", figure("invoke", "p99") / figure("echo", "p99"));
-      std::printf("ratio invoke/echo calls per second: %.1f\n", figure("invoke", "perSecond") / figure("echo", "perSecond"));
+      std::printf("ratio invoke/echo calls per second: %.1f\n",
+                  figure("invoke", "perSecond") / figure("echo", "perSecond"));
       std::printf("message channel median: %.3f ms\n", figure("messages", "grouped"));
       loop.quit(0);
     });

@@ -63,12 +63,14 @@ ChildRun runInChild(const std::function<std::optional<std::string>(Figures& figu
   close(pipeEnds[1]);
   std::string text;
   char buffer[512];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
   close(pipeEnds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   if (text.starts_with("failed ")) return {{}, text.substr(7)};
-  if (!text.starts_with("ok\n") || !WIFEXITED(status)) return {{}, "the child ended without a report (status " + std::to_string(status) + ")"};
+  if (!text.starts_with("ok\n") || !WIFEXITED(status))
+    return {{}, "the child ended without a report (status " + std::to_string(status) + ")"};
   ChildRun run;
   for (std::size_t at = 3; at < text.size();) {
     auto end = text.find('\n', at);

@@ -31,8 +31,8 @@ inline constexpr const char* kDocumentScript = R"((() => {
 })())";
 
 // The script's figures as milliseconds since `start`, each named "<prefix> <figure>".
-inline void addTimeline(std::map<std::string, double>& figures, const std::string& prefix, const nlohmann::json& timeline,
-                        std::chrono::system_clock::time_point start) {
+inline void addTimeline(std::map<std::string, double>& figures, const std::string& prefix,
+                        const nlohmann::json& timeline, std::chrono::system_clock::time_point start) {
   double startMs = std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
   for (const auto& [name, epochMs] : timeline.items()) figures[prefix + " " + name] = epochMs.get<double>() - startMs;
 }

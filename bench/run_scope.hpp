@@ -14,7 +14,8 @@
 namespace palumeno::bench {
 
 // Runs a script in a page and hands over its JSON value, or nothing while the page cannot answer.
-using Evaluator = std::function<void(const std::string& script, std::function<void(std::optional<nlohmann::json>)> done)>;
+using Evaluator =
+    std::function<void(const std::string& script, std::function<void(std::optional<nlohmann::json>)> done)>;
 
 class RunScope {
  public:

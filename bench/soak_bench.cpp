@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   ChromiumWindowSystem windows(loop, bench::headlessEngine());
   HostApp app(hostConfig(), {loop, windows, dialogs, system});
   int only = argc > 3 ? std::atoi(argv[3]) : -1;
-  std::string script = "(async () => { const STEP = " + std::to_string(perReading) + ", ONLY = " + std::to_string(only) + ";" +
-                       kStepScript + "})()";
+  std::string script = "(async () => { const STEP = " + std::to_string(perReading) +
+                       ", ONLY = " + std::to_string(only) + ";" + kStepScript + "})()";
   std::vector<long> rss;
   long done = 0;
   auto started = std::chrono::steady_clock::now();

@@ -113,7 +113,8 @@ Result<Figures> hostRun(const testing::HostedSite& site) {
     if (awaited != std::set<std::string>{"the memory reading"}) return;
     scope.later(kSettle, [&] {
       auto* window = dynamic_cast<ChromiumWindow*>(app.window());
-      if (!window || !readMemory(window->enginePid(), true, figures)) return scope.fail("the engine's memory is unreadable");
+      if (!window || !readMemory(window->enginePid(), true, figures))
+        return scope.fail("the engine's memory is unreadable");
       awaited.clear();
       loop.quit(0);
     });
@@ -169,7 +170,8 @@ Result<Figures> bareRun(const EngineOptions& options, const std::string& firstPa
   Figures figures;
   std::string awaited = "the page target";
   RunScope scope(loop, kRunLimit, [&] { return awaited; });
-  auto engine = BareEngine::start(loop, options, data, firstPage, [&](const std::string& reason) { scope.fail(reason); });
+  auto engine =
+      BareEngine::start(loop, options, data, firstPage, [&](const std::string& reason) { scope.fail(reason); });
   if (!engine) return Error{engine.error()};
   auto* bare = engine->get();
   Evaluator page = [&](const std::string& script, std::function<void(std::optional<nlohmann::json>)> done) {
@@ -177,8 +179,7 @@ Result<Figures> bareRun(const EngineOptions& options, const std::string& firstPa
     bare->evaluate(script, std::move(done));
   };
   scope.poll(page, script, [&](const nlohmann::json& timeline) {
-    figures["page target seen"] =
-        std::chrono::duration<double, std::milli>(*bare->pageTargetSeen() - start).count();
+    figures["page target seen"] = std::chrono::duration<double, std::milli>(*bare->pageTargetSeen() - start).count();
     addTimeline(figures, "page", timeline, wallStart);
     if (!memory) return loop.quit(0);
     awaited = "the memory reading";

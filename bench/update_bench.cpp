@@ -117,11 +117,12 @@ std::optional<std::string> hostDownload(const Setup& s, Figures& figures) {
 // The peer's two steps, timed apart as the host's receiving and verifying are.
 std::optional<std::string> peerDownload(const Setup& s, const std::string& file, Figures& figures) {
   auto start = std::chrono::steady_clock::now();
-  if (auto failed = exitedWell("curl", testing::runProgram("curl", {"-sS", "--cacert", s.caFile, "-o", file, s.fileUrl})))
+  if (auto failed =
+          exitedWell("curl", testing::runProgram("curl", {"-sS", "--cacert", s.caFile, "-o", file, s.fileUrl})))
     return failed;
   figures["receive ms"] = msSince(start);
   auto failed = exitedWell("minisign -V", testing::runProgram("minisign", {"-V", "-p", s.publicKey.string(), "-m", file,
-                                                                          "-x", s.signature.string()}));
+                                                                           "-x", s.signature.string()}));
   figures["ms"] = msSince(start);
   return failed;
 }
@@ -202,14 +203,16 @@ void printSummary(const Tally& tally, const Setup& s, long largestGrowthKb) {
     return text;
   };
   std::printf("download of %ld MiB of random bytes, signed prehashed:\n", s.megabytes);
-  std::printf("  host, downloadUpdate (%s): median %s (receiving %s, verifying %s), peak RSS growth median %s, "
-              "largest %.1f MiB\n",
-              runs(kHostDownload).c_str(), median(tally, kHostDownload, "ms", "%.1f ms").c_str(),
-              median(tally, kHostDownload, "receive ms", "%.1f ms").c_str(),
-              median(tally, kHostDownload, "verify ms", "%.1f ms").c_str(),
-              median(tally, kHostDownload, "memory peak growth", "%.1f MiB").c_str(), largestGrowthKb / 1024.0);
-  std::printf("  peer, curl -o file then minisign -V (%s): median %s (curl %s, minisign %s)\n", runs(kPeerDownload).c_str(),
-              median(tally, kPeerDownload, "ms", "%.1f ms").c_str(), median(tally, kPeerDownload, "receive ms", "%.1f ms").c_str(),
+  std::printf(
+      "  host, downloadUpdate (%s): median %s (receiving %s, verifying %s), peak RSS growth median %s, "
+      "largest %.1f MiB\n",
+      runs(kHostDownload).c_str(), median(tally, kHostDownload, "ms", "%.1f ms").c_str(),
+      median(tally, kHostDownload, "receive ms", "%.1f ms").c_str(),
+      median(tally, kHostDownload, "verify ms", "%.1f ms").c_str(),
+      median(tally, kHostDownload, "memory peak growth", "%.1f MiB").c_str(), largestGrowthKb / 1024.0);
+  std::printf("  peer, curl -o file then minisign -V (%s): median %s (curl %s, minisign %s)\n",
+              runs(kPeerDownload).c_str(), median(tally, kPeerDownload, "ms", "%.1f ms").c_str(),
+              median(tally, kPeerDownload, "receive ms", "%.1f ms").c_str(),
               median(tally, kPeerDownload, "verify ms", "%.1f ms").c_str());
   std::printf("update check of the manifest route:\n");
   std::printf("  host, checkForUpdate with a fresh client (%s): median %s\n", runs(kHostCheck).c_str(),
@@ -219,7 +222,8 @@ void printSummary(const Tally& tally, const Setup& s, long largestGrowthKb) {
   std::printf("  curl, one process fetching %d times, kept-alive connection (%s): median %s per request\n",
               s.batchRequests, runs(kCurlKeptAlive).c_str(), median(tally, kCurlKeptAlive, "ms", "%.2f ms").c_str());
   std::printf("  curl, one process fetching %d times, new connection and handshake each (%s): median %s per request\n",
-              s.batchRequests, runs(kCurlNewConnections).c_str(), median(tally, kCurlNewConnections, "ms", "%.2f ms").c_str());
+              s.batchRequests, runs(kCurlNewConnections).c_str(),
+              median(tally, kCurlNewConnections, "ms", "%.2f ms").c_str());
 
   printRatio(tally, "download host/peer", kHostDownload, kPeerDownload, "");
   std::printf("download peak RSS growth beyond the file's size, largest: %.1f MiB (%.1f MiB for %ld MiB)\n",
@@ -251,7 +255,8 @@ int main(int argc, char** argv) {
   auto secretKey = s.folder / "bench.key";
   if (testing::runProgram(PALUMENO_NOISE_FILE, {installer.string(), std::to_string(fileBytes(s))}) != 0 ||
       testing::runMinisign({"-G", "-W", "-p", s.publicKey.string(), "-s", secretKey.string()}) != 0 ||
-      testing::runMinisign({"-S", "-s", secretKey.string(), "-m", installer.string(), "-x", s.signature.string()}) != 0) {
+      testing::runMinisign({"-S", "-s", secretKey.string(), "-m", installer.string(), "-x", s.signature.string()}) !=
+          0) {
     std::fprintf(stderr, "the signed file could not be made\n");
     fs::remove_all(s.folder);
     return 1;
@@ -281,7 +286,10 @@ int main(int argc, char** argv) {
       Tally& into = round >= 0 ? tally : ignored;
       auto host = [&] { timed(into, kHostCheck, [&] { return hostCheck(s); }); };
       auto curl = [&] {
-        timed(into, kCurlCheck, [&] { return exitedWell("curl", testing::runProgram("curl", {"-sS", "--cacert", s.caFile, "-o", "/dev/null", s.manifestUrl})); });
+        timed(into, kCurlCheck, [&] {
+          return exitedWell(
+              "curl", testing::runProgram("curl", {"-sS", "--cacert", s.caFile, "-o", "/dev/null", s.manifestUrl}));
+        });
       };
       if (round % 2 == 0) {
         host();
@@ -294,8 +302,9 @@ int main(int argc, char** argv) {
     for (int batch = 0; batch < kBatches; ++batch) {
       guard.arm(std::chrono::milliseconds(60s) + std::chrono::milliseconds(s.batchRequests * 1000));
       for (bool newConnections : {batch % 2 == 0, batch % 2 != 0})
-        timed(tally, newConnections ? kCurlNewConnections : kCurlKeptAlive,
-              [&] { return curlBatch(s, newConnections); }, s.batchRequests);
+        timed(
+            tally, newConnections ? kCurlNewConnections : kCurlKeptAlive, [&] { return curlBatch(s, newConnections); },
+            s.batchRequests);
     }
     guard.arm(600s);
     printSummary(tally, s, largestGrowthKb);

@@ -35,7 +35,9 @@ using namespace palumeno;
 namespace {
 
 const ManifestGrammars kGrammars{
-    [](std::string_view text) -> Result<Unit> { return parseSemanticVersion(text) ? Result<Unit>(Unit{}) : Error{"version"}; },
+    [](std::string_view text) -> Result<Unit> {
+      return parseSemanticVersion(text) ? Result<Unit>(Unit{}) : Error{"version"};
+    },
     [](std::string_view text) -> Result<Unit> { return parseRfc3339(text) ? Result<Unit>(Unit{}) : Error{"date"}; },
 };
 

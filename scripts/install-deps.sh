@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
+  # the layout check of the sources (.clang-format)
+  clang-format
   # the web engine and the desktop under test
   chromium xvfb xauth xdotool x11-utils imagemagick
   # test peers

@@ -14,7 +14,8 @@ struct DecoderDeleter {
 }  // namespace
 
 std::optional<std::string> brotliDecompress(std::span<const std::uint8_t> stream) {
-  const std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  const std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!decoder) return std::nullopt;
   const std::uint8_t* nextIn = stream.data();
   std::size_t availableIn = stream.size();

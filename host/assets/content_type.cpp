@@ -35,8 +35,8 @@ constexpr Signature kSignatures[] = {
 
 // Tags that announce HTML after leading white space, in any ASCII case, when a space or ">" follows.
 constexpr std::string_view kHtmlOpenings[] = {
-    "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",    "<DIV", "<FONT", "<TABLE",
-    "<A",             "<STYLE", "<TITLE", "<B",    "<BODY",   "<BR",    "<P",   "<!--",
+    "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+    "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--",
 };
 constexpr std::string_view kHtmlLeadingSpace = "\t\n\f\r ";
 constexpr std::string_view kHtmlTagEnds = " >";

@@ -26,7 +26,8 @@ std::optional<std::string> schemeOf(std::string_view url) {
     return std::nullopt;
   }
   const std::string_view scheme = url.substr(0, colon);
-  const bool valid = std::ranges::all_of(scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+  const bool valid =
+      std::ranges::all_of(scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
   if (!valid) return std::nullopt;
   return asciiLowerText(scheme);
 }

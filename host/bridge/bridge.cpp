@@ -28,8 +28,7 @@ CommandSet runningAtOnce(CommandSet commands) {
   return commands;
 }
 
-Bridge::Bridge(BridgeSettings settings, PageLink& page)
-    : settings_(std::move(settings)), page_(page), events_(page) {}
+Bridge::Bridge(BridgeSettings settings, PageLink& page) : settings_(std::move(settings)), page_(page), events_(page) {}
 
 Bridge::~Bridge() = default;
 
@@ -73,12 +72,16 @@ void Bridge::forgetAllFrames() {
 
 void Bridge::onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId) {
   if (text.size() > kMaxIncoming)
-    return page_.runScript(frameId, "console.error(" + jsonText(Json("the posted message is too large (" + std::to_string(text.size()) +
-                                                                       " bytes; at most " + std::to_string(kMaxIncoming) + ")")) + ")");
+    return page_.runScript(frameId,
+                           "console.error(" +
+                               jsonText(Json("the posted message is too large (" + std::to_string(text.size()) +
+                                             " bytes; at most " + std::to_string(kMaxIncoming) + ")")) +
+                               ")");
   auto parsed = parsePostedMessage(text, sourceUrl);
   if (!parsed) return page_.runScript(frameId, "console.error(" + jsonText(Json(parsed.error())) + ")");
   auto request = std::make_shared<const InvokeRequest>(std::move(*parsed));
-  dispatch(*request, frameId, [this, request, frameId](Answer answer) { answerOverMessages(*request, frameId, answer); });
+  dispatch(*request, frameId,
+           [this, request, frameId](Answer answer) { answerOverMessages(*request, frameId, answer); });
 }
 
 void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::function<void(Answer)> reply) {
@@ -116,9 +119,8 @@ void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::fu
   CallSite site{settings_.windowLabel, settings_.webviewLabel, frameId};
   auto run = [this, shared, handler = command->second.run, name = std::string(commandName), site, reply]() {
     auto once = std::make_shared<std::once_flag>();
-    Call call(shared, name, site, *this, [once, reply](Answer answer) {
-      std::call_once(*once, [&] { reply(std::move(answer)); });
-    });
+    Call call(shared, name, site, *this,
+              [once, reply](Answer answer) { std::call_once(*once, [&] { reply(std::move(answer)); }); });
     // A command that throws fails its own call; it must not take the host down.
     try {
       handler(call);

@@ -35,7 +35,8 @@ class Bridge {
   std::vector<std::string> commandNames();
 
   // A POST of the ipc scheme from a frame; `respond` gets exactly one response, or none for a wrong key.
-  void onProtocolRequest(const HttpRequest& request, const std::string& frameId, std::function<void(HttpResponse)> respond);
+  void onProtocolRequest(const HttpRequest& request, const std::string& frameId,
+                         std::function<void(HttpResponse)> respond);
   // A text posted over the native message channel.
   void onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId);
 

@@ -97,13 +97,13 @@ void Channel::send(const Answer& message) {
   auto wrap = [&](const std::string& value) {
     return oneShot_ ? value : "{message: " + value + ", index: " + std::to_string(index) + "}";
   };
-  bool small = message.kind == Answer::Kind::Raw ? inlineRaw(message.payload.size()) : inlineJson(message.payload.size());
+  bool small =
+      message.kind == Answer::Kind::Raw ? inlineRaw(message.payload.size()) : inlineJson(message.payload.size());
   if (small) return page_.runScript(frameId_, runCallbackScript(id_, wrap(scriptValue(message))));
   std::string payload = cache_.store(message, frameId_);
   page_.runScript(frameId_, std::string("window.__BRIDGE_INTERNALS__.invoke('") + kChannelFetchCommand +
-                                "', null, {headers: {'Bridge-Channel-Id': '" + payload +
-                                "'}}).then((response) => " + runCallbackScript(id_, wrap("response")) +
-                                ").catch((e) => console.error(e))");
+                                "', null, {headers: {'Bridge-Channel-Id': '" + payload + "'}}).then((response) => " +
+                                runCallbackScript(id_, wrap("response")) + ").catch((e) => console.error(e))");
 }
 
 void Channel::end() {

@@ -26,7 +26,10 @@ class Call {
  public:
   Call(std::shared_ptr<const InvokeRequest> request, std::string command, CallSite site, Bridge& bridge,
        std::function<void(Answer)> reply)
-      : request_(std::move(request)), command_(std::move(command)), site_(std::move(site)), bridge_(bridge),
+      : request_(std::move(request)),
+        command_(std::move(command)),
+        site_(std::move(site)),
+        bridge_(bridge),
         reply_(std::move(reply)) {}
 
   const InvokeRequest& request() const { return *request_; }
@@ -54,12 +57,14 @@ class Call {
   // Integers are taken only as whole numbers within the type's range: -1, 1.7 and 2^40 are not ids.
   template <typename T>
   Result<T> integer(const std::string& name, const Json& value) const {
-    bool fits = (value.is_number_unsigned() && std::in_range<T>(value.get<std::uint64_t>())) ||
-                (value.is_number_integer() && !value.is_number_unsigned() && std::in_range<T>(value.get<std::int64_t>()));
+    bool fits =
+        (value.is_number_unsigned() && std::in_range<T>(value.get<std::uint64_t>())) ||
+        (value.is_number_integer() && !value.is_number_unsigned() && std::in_range<T>(value.get<std::int64_t>()));
     if (!fits)
       return argumentError(name, "expected an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
                                      std::to_string(std::numeric_limits<T>::max()));
-    return value.is_number_unsigned() ? static_cast<T>(value.get<std::uint64_t>()) : static_cast<T>(value.get<std::int64_t>());
+    return value.is_number_unsigned() ? static_cast<T>(value.get<std::uint64_t>())
+                                      : static_cast<T>(value.get<std::int64_t>());
   }
 
   // Answers the page; the first answer counts.
@@ -83,8 +88,8 @@ struct Command {
   enum class Runs { OnWorker, AtOnce };
 
   template <typename F>
-    requires std::invocable<F&, const Call&>
-  Command(F handler, Runs where = Runs::OnWorker) : run(std::move(handler)), runs(where) {}
+  requires std::invocable<F&, const Call&> Command(F handler, Runs where = Runs::OnWorker)
+      : run(std::move(handler)), runs(where) {}
 
   std::function<void(const Call&)> run;
   Runs runs;

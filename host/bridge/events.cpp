@@ -15,9 +15,11 @@ Result<std::uint32_t> EventRegistry::listen(const std::string& event, const Json
     listeners_[id] = Listener{event, target, frameId};
   }
   Json name = event;
-  page_.runScript(frameId, "(() => { const registry = window['__internal_unstable_listeners_object_id__'] ||= {};"
-                           " (registry[" + jsonText(name) + "] ||= {})[" + std::to_string(id) + "] = {target: " +
-                               jsonText(target) + ", handlerId: " + std::to_string(handler) + "}; })()");
+  page_.runScript(frameId,
+                  "(() => { const registry = window['__internal_unstable_listeners_object_id__'] ||= {};"
+                  " (registry[" +
+                      jsonText(name) + "] ||= {})[" + std::to_string(id) + "] = {target: " + jsonText(target) +
+                      ", handlerId: " + std::to_string(handler) + "}; })()");
   return id;
 }
 
@@ -29,8 +31,8 @@ void EventRegistry::unlisten(const std::string& event, std::uint32_t eventId, co
     listeners_.erase(it);
     if (--perFrame_[frameId] == 0) perFrame_.erase(frameId);
   }
-  page_.runScript(frameId, "window.__BRIDGE_EVENT_PLUGIN_INTERNALS__?.unregisterListener(" + jsonText(Json(event)) + ", " +
-                               std::to_string(eventId) + ")");
+  page_.runScript(frameId, "window.__BRIDGE_EVENT_PLUGIN_INTERNALS__?.unregisterListener(" + jsonText(Json(event)) +
+                               ", " + std::to_string(eventId) + ")");
 }
 
 std::size_t EventRegistry::count() const {
@@ -60,7 +62,8 @@ void EventRegistry::deliver(const std::string& event, const Json& payload, Admit
   }
   Json data = {{"event", event}, {"payload", payload}};
   for (const auto& [frame, ids] : idsByFrame)
-    page_.runScript(frame, "window['__internal_unstable_listeners_function_id__'](" + jsonText(data) + ", " + jsonText(ids) + ")");
+    page_.runScript(
+        frame, "window['__internal_unstable_listeners_function_id__'](" + jsonText(data) + ", " + jsonText(ids) + ")");
 }
 
 void EventRegistry::emit(const std::string& event, const Json& payload) {

@@ -46,17 +46,17 @@ std::optional<HttpResponse> immediateIpcResponse(const HttpRequest& request) {
 
 HttpResponse parseFailureResponse(const std::string& text) { return plainText(500, text); }
 
-
 HttpResponse answerResponse(const Answer& given) {
-  const Answer answer = given.payload.size() <= kMaxAnswer
-                            ? given
-                            : Answer::error("the answer is too large for the page (" + std::to_string(given.payload.size()) +
-                                            " bytes; at most " + std::to_string(kMaxAnswer) + ")");
+  const Answer answer =
+      given.payload.size() <= kMaxAnswer
+          ? given
+          : Answer::error("the answer is too large for the page (" + std::to_string(given.payload.size()) +
+                          " bytes; at most " + std::to_string(kMaxAnswer) + ")");
   // Every kind is in the table.
   const AnswerForm& form = *std::ranges::find(kAnswerForms, answer.kind, &AnswerForm::kind);
-  return respond(200,
-                 {{"Content-Type", std::string(form.contentType)}, {std::string(kOutcomeHeader), std::string(form.outcome)}},
-                 answer.payload);
+  return respond(
+      200, {{"Content-Type", std::string(form.contentType)}, {std::string(kOutcomeHeader), std::string(form.outcome)}},
+      answer.payload);
 }
 
 }  // namespace palumeno::bridge

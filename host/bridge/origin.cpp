@@ -25,7 +25,8 @@ bool underAppUrl(const Url& url, const Url& appUrl) {
 // registered, and the URL parser has already lowered the host.
 bool atPrivateScheme(const Url& url, std::span<const std::string> privateSchemes) {
   if (!isWebScheme(url) || !url.host) return false;
-  return std::ranges::any_of(privateSchemes, [&](const std::string& scheme) { return *url.host == scheme + ".localhost"; });
+  return std::ranges::any_of(privateSchemes,
+                             [&](const std::string& scheme) { return *url.host == scheme + ".localhost"; });
 }
 
 }  // namespace

@@ -45,8 +45,6 @@ bool mustCheck(std::string_view command, bool remote, bool appManifestExists) {
   return remote || pluginCommand || appManifestExists;
 }
 
-std::string refusalText(std::string_view command) {
-  return "Command " + std::string(command) + " not allowed by ACL";
-}
+std::string refusalText(std::string_view command) { return "Command " + std::string(command) + " not allowed by ACL"; }
 
 }  // namespace palumeno::bridge

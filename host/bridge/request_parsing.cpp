@@ -31,7 +31,9 @@ constexpr Source<std::uint32_t> kIdHeaders[] = {
     {"Bridge-Error", &InvokeRequest::error},
 };
 
-bool isAsciiAlnum(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isAsciiAlnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // What HTTP allows in a field value, less obsolete text: visible ASCII, space and tab. A byte above
 // 0x7E has no agreed character, so a value holding one is not read as text at all.
@@ -89,9 +91,8 @@ std::optional<std::string> mimeEssence(std::string_view value) {
   const std::string_view subtype = trimHttpWhiteSpace(rest.substr(0, rest.find(';')));
   if (!isToken(type) || !isToken(subtype)) return std::nullopt;
   std::string essence = std::string(type) + "/" + std::string(subtype);
-  std::ranges::transform(essence, essence.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
+  std::ranges::transform(essence, essence.begin(),
+                         [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
   return essence;
 }
 

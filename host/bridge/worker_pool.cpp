@@ -18,8 +18,10 @@ void WorkerPool::submit(std::function<void()> task) {
   tasks_.push_back(std::move(task));
   // An idle worker counts until it has woken and taken a task, so compare with the tasks still queued:
   // each queued task beyond the idle workers needs a new one.
-  if (tasks_.size() > idle_ && workers_.size() < maxWorkers_) workers_.emplace_back([this] { work(); });
-  else wake_.notify_one();
+  if (tasks_.size() > idle_ && workers_.size() < maxWorkers_)
+    workers_.emplace_back([this] { work(); });
+  else
+    wake_.notify_one();
 }
 
 void WorkerPool::work() {

@@ -29,6 +29,7 @@ struct HostConfig {
 const HostConfig& hostConfig();
 
 // The web engine's standard switches, used when a window sets none of its own.
-inline constexpr std::string_view kStandardEngineSwitches = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+inline constexpr std::string_view kStandardEngineSwitches =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
 
 }  // namespace palumeno

@@ -96,8 +96,10 @@ T EventLoop::invoke(std::function<void(std::function<void(T)> done)> task, T end
   });
   std::unique_lock lock(pending->mutex);
   auto settled = [&] { return pending->answer.has_value(); };
-  if (limit) pending->settledCv.wait_for(lock, *limit, settled);
-  else pending->settledCv.wait(lock, settled);
+  if (limit)
+    pending->settledCv.wait_for(lock, *limit, settled);
+  else
+    pending->settledCv.wait(lock, settled);
   T answer = pending->answer ? std::move(*pending->answer) : late;
   // Any answer after this one is dropped: the caller has gone on.
   if (!pending->answer) pending->answer = late;

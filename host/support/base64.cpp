@@ -14,7 +14,8 @@ constexpr char kPad = '=';
 constexpr std::array<std::uint8_t, 256> kValueOf = [] {
   std::array<std::uint8_t, 256> table{};
   table.fill(kNotASymbol);
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
   return table;
 }();
 
@@ -24,7 +25,8 @@ constexpr std::array<std::uint8_t, 4> kUnusedBits = {0, 0, 0x0F, 0x03};
 std::uint8_t valueOf(char c) { return kValueOf[static_cast<unsigned char>(c)]; }
 
 Error invalidSymbol(std::string_view kind, char c, std::size_t at) {
-  return Error{std::string(kind) + " " + std::to_string(static_cast<unsigned char>(c)) + ", offset " + std::to_string(at) + "."};
+  return Error{std::string(kind) + " " + std::to_string(static_cast<unsigned char>(c)) + ", offset " +
+               std::to_string(at) + "."};
 }
 
 // The number of symbols before the padding, or the first character that has no place in the text.

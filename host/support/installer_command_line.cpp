@@ -91,7 +91,8 @@ std::string escapeMsiArgument(std::string_view argument) {
   }
   const std::size_t equals = escaped.find('=');
   if (escaped.starts_with('-') && equals != std::string::npos) {
-    return escaped.substr(0, equals + 1) + std::string(kQuoteTwice) + escaped.substr(equals + 1) + std::string(kQuoteTwice);
+    return escaped.substr(0, equals + 1) + std::string(kQuoteTwice) + escaped.substr(equals + 1) +
+           std::string(kQuoteTwice);
   }
   return std::string(kQuoteTwice) + escaped + std::string(kQuoteTwice);
 }
@@ -105,7 +106,8 @@ InstallerCommand nsisInstallerCommand(std::string_view installerPath, InstallMod
   }
   parameters.emplace_back("/UPDATE");
   parameters.emplace_back("/ARGS");
-  for (std::string& argument : escapedAll(programArguments, escapeNsisArgument)) parameters.push_back(std::move(argument));
+  for (std::string& argument : escapedAll(programArguments, escapeNsisArgument))
+    parameters.push_back(std::move(argument));
   parameters.insert(parameters.end(), installerArguments.begin(), installerArguments.end());
   return {std::string(installerPath), joined(parameters)};
 }

@@ -59,12 +59,14 @@ constexpr std::array<Format, 4> kFormats = {{
     {InstallerFormat::Msi, isCompoundFile, "msi", on(InstallTarget::Windows)},
     {InstallerFormat::Deb, isDebianPackage, "deb", on(InstallTarget::Linux)},
 }};
-static_assert([] {
-  for (std::size_t i = 0; i < kFormats.size(); ++i) {
-    if (kFormats[i].format != static_cast<InstallerFormat>(i)) return false;
-  }
-  return true;
-}(), "kFormats is indexed by InstallerFormat");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kFormats.size(); ++i) {
+        if (kFormats[i].format != static_cast<InstallerFormat>(i)) return false;
+      }
+      return true;
+    }(),
+    "kFormats is indexed by InstallerFormat");
 
 bool installs(const Format& format, InstallTarget target) { return (format.targets & on(target)) != 0; }
 

@@ -76,7 +76,8 @@ Result<Unit> checkSignatures(const MinisignPublicKey& key, const MinisignSignatu
   }
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trustedComment.begin(), signature.trustedComment.end());
-  if (crypto_sign_verify_detached(signature.globalSignature.data(), global.data(), global.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature.globalSignature.data(), global.data(), global.size(), key.key.data()) !=
+      0) {
     return Error{std::string(kFailed), ErrorKind::Verification};
   }
   return Unit{};

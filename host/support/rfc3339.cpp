@@ -42,7 +42,8 @@ Result<Unit> match(std::string_view text, std::size_t at, std::string_view patte
     if (at >= text.size()) return endsEarly(at);
     const bool fits = pattern[i] == 'd' ? isDigit(text[at]) : upper(text[at]) == pattern[i];
     if (!fits) {
-      const std::string expected = pattern[i] == 'd' ? std::string("a digit") : std::string("'").append(1, pattern[i]).append("'");
+      const std::string expected =
+          pattern[i] == 'd' ? std::string("a digit") : std::string("'").append(1, pattern[i]).append("'");
       return Error{"expected " + expected + " at offset " + std::to_string(at)};
     }
   }

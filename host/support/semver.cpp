@@ -19,9 +19,7 @@ std::string nameOf(Part part) { return std::string(kPartName[static_cast<std::si
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isIdentifierChar(char c) {
-  return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
+bool isIdentifierChar(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
 
 bool isNumeric(std::string_view identifier) {
   return !identifier.empty() && std::all_of(identifier.begin(), identifier.end(), isDigit);
@@ -37,8 +35,12 @@ std::string quoted(char c) {
 }
 
 Error unexpectedEnd(Part part) { return Error{"unexpected end of input while parsing " + nameOf(part)}; }
-Error unexpectedCharWhile(char c, Part part) { return Error{"unexpected character " + quoted(c) + " while parsing " + nameOf(part)}; }
-Error unexpectedCharAfter(char c, Part part) { return Error{"unexpected character " + quoted(c) + " after " + nameOf(part)}; }
+Error unexpectedCharWhile(char c, Part part) {
+  return Error{"unexpected character " + quoted(c) + " while parsing " + nameOf(part)};
+}
+Error unexpectedCharAfter(char c, Part part) {
+  return Error{"unexpected character " + quoted(c) + " after " + nameOf(part)};
+}
 Error leadingZero(Part part) { return Error{"invalid leading zero in " + nameOf(part)}; }
 
 // Reads the text front to back; each reader leaves `at` on the first character it did not take.
@@ -182,7 +184,8 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text) {
 }
 
 std::string toString(const SemanticVersion& version) {
-  std::string text = std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' + std::to_string(version.patch);
+  std::string text =
+      std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' + std::to_string(version.patch);
   appendIdentifiers(text, '-', version.preRelease);
   appendIdentifiers(text, '+', version.build);
   return text;

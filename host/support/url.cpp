@@ -49,12 +49,23 @@ bool isEscaped(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   std::string_view escaped;
   switch (set) {
-    case EncodeSet::C0Control: return false;
-    case EncodeSet::Fragment: escaped = " \"<>`"; break;
-    case EncodeSet::Query: escaped = " \"#<>"; break;
-    case EncodeSet::SpecialQuery: escaped = " \"#<>'"; break;
-    case EncodeSet::Path: escaped = " \"#<>?`{}"; break;
-    case EncodeSet::Userinfo: escaped = " \"#<>?`{}/:;=@[\\]^|"; break;
+    case EncodeSet::C0Control:
+      return false;
+    case EncodeSet::Fragment:
+      escaped = " \"<>`";
+      break;
+    case EncodeSet::Query:
+      escaped = " \"#<>";
+      break;
+    case EncodeSet::SpecialQuery:
+      escaped = " \"#<>'";
+      break;
+    case EncodeSet::Path:
+      escaped = " \"#<>?`{}";
+      break;
+    case EncodeSet::Userinfo:
+      escaped = " \"#<>?`{}/:;=@[\\]^|";
+      break;
   }
   return escaped.find(static_cast<char>(c)) != escaped.npos;
 }
@@ -382,10 +393,17 @@ std::optional<std::u32string> mapDomain(std::u32string_view domain) {
     const IdnaRange* range = idnaRangeOf(c);
     if (range == nullptr) return std::nullopt;
     switch (range->action) {
-      case Idna::Valid: out += c; break;
-      case Idna::Ignored: break;
-      case Idna::Shift: out += static_cast<char32_t>(static_cast<std::int32_t>(c) + range->value); break;
-      case Idna::Fixed: out += static_cast<char32_t>(range->value); break;
+      case Idna::Valid:
+        out += c;
+        break;
+      case Idna::Ignored:
+        break;
+      case Idna::Shift:
+        out += static_cast<char32_t>(static_cast<std::int32_t>(c) + range->value);
+        break;
+      case Idna::Fixed:
+        out += static_cast<char32_t>(range->value);
+        break;
     }
   }
   return out;
@@ -522,12 +540,14 @@ bool isValidAceLabel(std::u32string_view label) {
 }
 
 bool hasAceLabel(std::string_view domain) {
-  return std::ranges::any_of(split(domain, '.'), [](std::string_view label) { return startsWithIgnoringCase(label, "xn--"); });
+  return std::ranges::any_of(split(domain, '.'),
+                             [](std::string_view label) { return startsWithIgnoringCase(label, "xn--"); });
 }
 
 std::optional<std::string> domainToAscii(std::string_view domain) {
   std::string out;
-  if (std::ranges::all_of(domain, [](char c) { return static_cast<unsigned char>(c) < 0x80; }) && !hasAceLabel(domain)) {
+  if (std::ranges::all_of(domain, [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+      !hasAceLabel(domain)) {
     std::ranges::transform(domain, std::back_inserter(out), asciiLower);
   } else {
     const auto mapped = mapDomain(decodeUtf8(domain));
@@ -636,7 +656,8 @@ struct Record {
   }
 
   Url toUrl() && {
-    Url url{std::move(scheme), std::move(username), std::move(password), std::move(host), port, {}, std::move(query), std::move(fragment)};
+    Url url{std::move(scheme), std::move(username), std::move(password), std::move(host), port, {},
+            std::move(query),  std::move(fragment)};
     if (opaquePath) {
       url.path = std::move(*opaquePath);
     } else {
@@ -683,11 +704,14 @@ class Parser {
 
  private:
   int at(std::ptrdiff_t i) const {
-    return i >= 0 && i < static_cast<std::ptrdiff_t>(input_.size()) ? static_cast<unsigned char>(input_[static_cast<std::size_t>(i)])
-                                                                      : kEof;
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(input_.size())
+               ? static_cast<unsigned char>(input_[static_cast<std::size_t>(i)])
+               : kEof;
   }
   // The input from the pointer on.
-  std::string_view rest() const { return std::string_view(input_).substr(static_cast<std::size_t>(std::max<std::ptrdiff_t>(pointer_, 0))); }
+  std::string_view rest() const {
+    return std::string_view(input_).substr(static_cast<std::size_t>(std::max<std::ptrdiff_t>(pointer_, 0)));
+  }
   bool nextIs(char c) const { return at(pointer_ + 1) == c; }
   bool isSlash(int c) const { return c == '/' || (url_.special() && c == '\\'); }
   bool endsAuthority(int c) const { return c == kEof || isSlash(c) || c == '?' || c == '#'; }
@@ -714,9 +738,12 @@ class Parser {
 
   bool step(int c) {
     switch (state_) {
-      case State::SchemeStart: return schemeStart(c);
-      case State::Scheme: return scheme(c);
-      case State::NoScheme: return noScheme(c);
+      case State::SchemeStart:
+        return schemeStart(c);
+      case State::Scheme:
+        return scheme(c);
+      case State::NoScheme:
+        return noScheme(c);
       case State::SpecialRelativeOrAuthority:
         if (c == '/' && nextIs('/')) {
           state_ = State::SpecialAuthorityIgnoreSlashes;
@@ -732,8 +759,10 @@ class Parser {
           reconsumeIn(State::Path);
         }
         return true;
-      case State::Relative: return relative(c);
-      case State::RelativeSlash: return relativeSlash(c);
+      case State::Relative:
+        return relative(c);
+      case State::RelativeSlash:
+        return relativeSlash(c);
       case State::SpecialAuthoritySlashes:
         state_ = State::SpecialAuthorityIgnoreSlashes;
         if (c == '/' && nextIs('/')) {
@@ -745,14 +774,22 @@ class Parser {
       case State::SpecialAuthorityIgnoreSlashes:
         if (c != '/' && c != '\\') reconsumeIn(State::Authority);
         return true;
-      case State::Authority: return authority(c);
-      case State::Host: return host(c);
-      case State::Port: return port(c);
-      case State::File: return file(c);
-      case State::FileSlash: return fileSlash(c);
-      case State::FileHost: return fileHost(c);
-      case State::PathStart: return pathStart(c);
-      case State::Path: return path(c);
+      case State::Authority:
+        return authority(c);
+      case State::Host:
+        return host(c);
+      case State::Port:
+        return port(c);
+      case State::File:
+        return file(c);
+      case State::FileSlash:
+        return fileSlash(c);
+      case State::FileHost:
+        return fileHost(c);
+      case State::PathStart:
+        return pathStart(c);
+      case State::Path:
+        return path(c);
       case State::OpaquePath:
         if (c == '?') {
           startQuery();

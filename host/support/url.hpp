@@ -13,9 +13,9 @@ struct Url {
   std::string scheme;  // lower case, without the ':'
   std::string username;
   std::string password;
-  std::optional<std::string> host;  // serialised host (domain, IPv4, [IPv6], opaque); absent for e.g. "mailto:"
-  std::optional<std::uint16_t> port;  // absent when none or the scheme's default
-  std::string path;  // serialised path: "/a/b" for hierarchical URLs, the opaque path otherwise
+  std::optional<std::string> host;      // serialised host (domain, IPv4, [IPv6], opaque); absent for e.g. "mailto:"
+  std::optional<std::uint16_t> port;    // absent when none or the scheme's default
+  std::string path;                     // serialised path: "/a/b" for hierarchical URLs, the opaque path otherwise
   std::optional<std::string> query;     // without the '?'
   std::optional<std::string> fragment;  // without the '#'
 

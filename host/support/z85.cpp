@@ -18,7 +18,8 @@ constexpr std::uint8_t kNotADigit = 0xFF;
 constexpr std::array<std::uint8_t, 256> kDigitOf = [] {
   std::array<std::uint8_t, 256> table{};
   table.fill(kNotADigit);
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
   return table;
 }();
 

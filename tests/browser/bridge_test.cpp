@@ -29,7 +29,8 @@ Plugin probePlugin() {
   // Which way a call came: only a request to the ipc scheme carries the callback ids as headers.
   commands.insert_or_assign("transport", [](const bridge::Call& call) {
     bool request = findHeader(call.request().headers, "Bridge-Callback").has_value();
-    call.ok({{"over", request ? "protocol" : "messages"}, {"raw", std::holds_alternative<bridge::RawBytes>(call.request().body)}});
+    call.ok({{"over", request ? "protocol" : "messages"},
+             {"raw", std::holds_alternative<bridge::RawBytes>(call.request().body)}});
   });
   return Plugin{"probe", std::nullopt, std::nullopt, std::move(commands), nullptr};
 }
@@ -40,7 +41,8 @@ const PermissionTable& tableWithProbe() {
   static const PermissionEntry entry{ExecutionContext::localPages(), windows, {}, std::nullopt};
   static const std::vector<CommandEntries> allowed = [] {
     std::vector<CommandEntries> all(permissionTable().allowed.begin(), permissionTable().allowed.end());
-    for (const char* command : {"plugin:probe|stream", "plugin:probe|break", "plugin:probe|transport"}) all.push_back({command, std::span(&entry, 1)});
+    for (const char* command : {"plugin:probe|stream", "plugin:probe|break", "plugin:probe|transport"})
+      all.push_back({command, std::span(&entry, 1)});
     return all;
   }();
   static const PermissionTable table{allowed, permissionTable().denied, {}, {}, false};
@@ -141,7 +143,9 @@ TEST_F(Bridge, InvokeSendsJsonOverMessagesAndBytesAsRequests) {
     };)");
   ASSERT_TRUE(outcome) << outcome.error();
   const json messages = {{"over", "messages"}, {"raw", false}}, request = {{"over", "protocol"}, {"raw", true}};
-  EXPECT_EQ(*outcome, json({{"json", messages}, {"none", messages}, {"bytes", request}, {"buffer", request}, {"array", request}}));
+  EXPECT_EQ(
+      *outcome,
+      json({{"json", messages}, {"none", messages}, {"bytes", request}, {"buffer", request}, {"array", request}}));
 }
 
 TEST_F(Bridge, TheHostedApplicationIsRefusedEveryCommandOnBothTransports) {
@@ -149,7 +153,8 @@ TEST_F(Bridge, TheHostedApplicationIsRefusedEveryCommandOnBothTransports) {
     const out = [];
     for (const name of names.concat(['plugin:shell|execute', 'plugin:dialog|confirm', 'close_splash']))
       for (const send of [viaProtocol, viaMessages, viaInvoke]) out.push([name, await settle(send(name, {}))]);
-    return out;)", remote_);
+    return out;)",
+                      remote_);
   ASSERT_TRUE(refusals) << refusals.error();
   ASSERT_EQ(refusals->size(), 3u * 112);
   for (const auto& [name, outcome] : refusals->get<std::vector<std::pair<std::string, json>>>())
@@ -164,7 +169,8 @@ TEST_F(Bridge, CommandsOutsideTheTableAreRefusedToTheShellPageToo) {
     return out;)");
   ASSERT_TRUE(refusals) << refusals.error();
   for (const auto& [name, outcomes] : refusals->items())
-    for (const auto& outcome : outcomes) EXPECT_EQ(outcome, json({{"error", "Command " + name + " not allowed by ACL"}}));
+    for (const auto& outcome : outcomes)
+      EXPECT_EQ(outcome, json({{"error", "Command " + name + " not allowed by ACL"}}));
 }
 
 TEST_F(Bridge, AWrongKeyIsNeverAnswered) {
@@ -242,8 +248,9 @@ TEST_F(Bridge, TheGlobalApiWrapsTheCommands) {
                  await B.process.exit(2147483648).then(() => 'ended', (e) => e)],
     };)");
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ((*outcome)["namespaces"], json({"app", "core", "dialog", "dpi", "event", "image", "menu", "mocks", "path",
-                                            "process", "shell", "tray", "updater", "webview", "webviewWindow", "window"}));
+  EXPECT_EQ((*outcome)["namespaces"],
+            json({"app", "core", "dialog", "dpi", "event", "image", "menu", "mocks", "path", "process", "shell", "tray",
+                  "updater", "webview", "webviewWindow", "window"}));
   EXPECT_EQ((*outcome)["version"], "1.0.0");
   EXPECT_EQ((*outcome)["joined"], "till/log");
   EXPECT_EQ((*outcome)["base"], "receipt");
@@ -255,7 +262,8 @@ TEST_F(Bridge, TheGlobalApiWrapsTheCommands) {
   EXPECT_EQ((*outcome)["tray"], "Command plugin:tray|get_by_id is not supported on this platform");
   // The service namespaces are fixed in place and reach their plugins (which answer no commands yet).
   EXPECT_EQ((*outcome)["services"],
-            json({true, false, "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647"}));
+            json({true, false,
+                  "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647"}));
 }
 
 TEST_F(Bridge, AChannelDeliversEveryMessageInOrderLargeOnesIncluded) {
@@ -306,8 +314,9 @@ TEST_F(Bridge, ListenersGetEmittedPayloads) {
   EXPECT_EQ((*outcome)["bad"],
             json({{"error", "only alphanumeric, '-', '/', ':', '_' permitted for event names: a b"}}));
   // A listener must say whom it listens to; a malformed target is refused, not kept to trip later emits.
-  const json badTarget = {{"error", "invalid args `target` for command `listen`: expected {kind: \"Any\"} or "
-                                    "{kind: \"AnyLabel\", label: <string>}"}};
+  const json badTarget = {{"error",
+                           "invalid args `target` for command `listen`: expected {kind: \"Any\"} or "
+                           "{kind: \"AnyLabel\", label: <string>}"}};
   EXPECT_EQ((*outcome)["badTargets"], json({badTarget, badTarget, badTarget, badTarget}));
 }
 
@@ -362,18 +371,22 @@ TEST_F(Bridge, TheUpdateCheckReachesTheUpdateService) {
                                                         {rid: 999, onEvent: new window.__BRIDGE__.core.Channel()})),
     };)");
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ((*outcome)["sent"], json({{"error", "error sending request for url (https://" + std::string(hostConfig().serviceHost) +
-                                                    "/desktop/updates/linux/" PALUMENO_PROCESSOR "/1.0.0)"}}));
+  EXPECT_EQ((*outcome)["sent"],
+            json({{"error", "error sending request for url (https://" + std::string(hostConfig().serviceHost) +
+                                "/desktop/updates/linux/" PALUMENO_PROCESSOR "/1.0.0)"}}));
   EXPECT_EQ((*outcome)["badName"], json({{"error", "invalid HTTP header name"}}));
   EXPECT_EQ((*outcome)["badValue"], json({{"error", "failed to parse header value"}}));
   EXPECT_EQ((*outcome)["badProxy"], json({{"error", "relative URL without a base"}}));
-  EXPECT_EQ((*outcome)["badTimeout"],
-            json({{"error", "invalid args `timeout` for command `check`: expected an unsigned number of milliseconds"}}));
+  EXPECT_EQ(
+      (*outcome)["badTimeout"],
+      json({{"error", "invalid args `timeout` for command `check`: expected an unsigned number of milliseconds"}}));
   EXPECT_EQ((*outcome)["noUpdate"], json({{"error", "The resource id 999 is invalid."}}));
-  EXPECT_EQ((*outcome)["noChannel"], json({{"error", "invalid args `onEvent` for command `download`: expected a channel"}}));
+  EXPECT_EQ((*outcome)["noChannel"],
+            json({{"error", "invalid args `onEvent` for command `download`: expected a channel"}}));
   EXPECT_EQ((*outcome)["installNothing"], json({{"error", "The resource id 999 is invalid."}}));
   EXPECT_EQ((*outcome)["installUnnamed"],
-            json({{"error", "invalid args `updateRid` for command `install`: command install missing required key updateRid"}}));
+            json({{"error",
+                   "invalid args `updateRid` for command `install`: command install missing required key updateRid"}}));
   EXPECT_EQ((*outcome)["downloadAndInstallNothing"], json({{"error", "The resource id 999 is invalid."}}));
 }
 

@@ -22,13 +22,20 @@ using json = nlohmann::json;
 
 // What each opens in a browser.
 const std::vector<std::pair<std::string, std::string>> kBrowserKeys = {
-    {"ctrl+n", "a new window"},        {"ctrl+shift+n", "an incognito window"},
-    {"ctrl+t", "a new tab"},           {"ctrl+shift+t", "a closed tab again"},
-    {"ctrl+h", "the history"},         {"ctrl+j", "the downloads"},
-    {"ctrl+u", "the page's source"},   {"ctrl+d", "the bookmark bubble"},
-    {"ctrl+shift+o", "the bookmarks"}, {"ctrl+shift+Delete", "the settings"},
-    {"shift+Escape", "the task manager"}, {"alt+f", "the browser's menu"},
-    {"ctrl+o", "a file dialog"},       {"ctrl+s", "a save dialog"},
+    {"ctrl+n", "a new window"},
+    {"ctrl+shift+n", "an incognito window"},
+    {"ctrl+t", "a new tab"},
+    {"ctrl+shift+t", "a closed tab again"},
+    {"ctrl+h", "the history"},
+    {"ctrl+j", "the downloads"},
+    {"ctrl+u", "the page's source"},
+    {"ctrl+d", "the bookmark bubble"},
+    {"ctrl+shift+o", "the bookmarks"},
+    {"ctrl+shift+Delete", "the settings"},
+    {"shift+Escape", "the task manager"},
+    {"alt+f", "the browser's menu"},
+    {"ctrl+o", "a file dialog"},
+    {"ctrl+s", "a save dialog"},
 };
 const std::vector<std::string> kDevToolsKeys = {"F12", "ctrl+shift+i", "ctrl+shift+j", "ctrl+shift+c"};
 
@@ -121,7 +128,8 @@ class BrowserKeys : public FramedServiceTest {
   // The window's own page asks for developer tools, as the shell's internal command does.
   json toggleDevTools() {
     auto answer = host_->eval(
-        "window.__BRIDGE__.core.invoke('plugin:webview|internal_toggle_devtools').then(() => 'done', (e) => String(e))");
+        "window.__BRIDGE__.core.invoke('plugin:webview|internal_toggle_devtools').then(() => 'done', (e) => "
+        "String(e))");
     return answer ? *answer : json("eval failed: " + answer.error());
   }
   bool waitForWindows(std::size_t count) {

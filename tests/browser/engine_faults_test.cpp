@@ -79,10 +79,12 @@ TEST_F(EngineFaults, AFramedPageThatNeverReturnsIsStartedAgainAndTheShellKeepsRu
   ASSERT_TRUE(host_->eval("window.beforeTheHang = true", framed_));
   ::testing::internal::CaptureStderr();
   // Not awaited: the script never ends.
-  (void)host_->commandInFrame(framed_, "Runtime.evaluate", {{"expression", "setTimeout(() => { for (;;) {} }, 0)"}}, 2s);
+  (void)host_->commandInFrame(framed_, "Runtime.evaluate", {{"expression", "setTimeout(() => { for (;;) {} }, 0)"}},
+                              2s);
   auto again = host_->frameWithUrl(kServiceStartAddress, 20s);
   ASSERT_TRUE(again);
-  EXPECT_TRUE(host_->waitUntil("document.getElementById('where')?.textContent === 'start' && !window.beforeTheHang", 20s, *again));
+  EXPECT_TRUE(host_->waitUntil("document.getElementById('where')?.textContent === 'start' && !window.beforeTheHang",
+                               20s, *again));
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("stopped responding"), std::string::npos) << said;
   auto shell = host_->eval("window.shellMarker === true");

@@ -185,7 +185,7 @@ void EngineHarness::setOffline(bool offline) {
 }
 
 Result<nlohmann::json> EngineHarness::commandInFrame(const std::string& frameId, const std::string& method,
-                                                    nlohmann::json params, std::chrono::milliseconds limit) {
+                                                     nlohmann::json params, std::chrono::milliseconds limit) {
   auto promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
   auto future = promise->get_future();
   loop_.post([this, frameId, method, params, promise] {

@@ -41,8 +41,8 @@ constexpr Point kSourceAt{10, 10};
 constexpr Point kGrab{110, 40};
 
 std::unique_ptr<Child> startDragSource(std::vector<std::string> what) {
-  std::vector<std::string> argv = {kPython, kDragSource, "--x", std::to_string(kSourceAt.x), "--y",
-                                   std::to_string(kSourceAt.y)};
+  std::vector<std::string> argv = {
+      kPython, kDragSource, "--x", std::to_string(kSourceAt.x), "--y", std::to_string(kSourceAt.y)};
   argv.insert(argv.end(), what.begin(), what.end());
   auto source = std::make_unique<Child>(argv);
   if (!source->waitForOutput("ready", 20s)) return nullptr;
@@ -71,7 +71,8 @@ void dragThrough(const std::vector<Point>& points, const std::function<bool()>& 
     std::this_thread::sleep_for(300ms);
     from = to;
   }
-  for (auto deadline = std::chrono::steady_clock::now() + 10s; !settled() && std::chrono::steady_clock::now() < deadline;) {
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       !settled() && std::chrono::steady_clock::now() < deadline;) {
     move({from.x + 1, from.y});
     std::this_thread::sleep_for(100ms);
     move(from);
@@ -141,12 +142,15 @@ class FileDrop : public DropFixture {
  protected:
   void SetUp() override {
     if (!engineOnDisplay())
-      GTEST_SKIP() << "a real drop needs the engine shown on an X display; the desktop test desktop.file_drop runs this";
+      GTEST_SKIP()
+          << "a real drop needs the engine shown on an X display; the desktop test desktop.file_drop runs this";
     ASSERT_NO_FATAL_FAILURE(start());
     // The splash covers the hosted application at first; a drop meant for it waits until it is gone.
     ASSERT_TRUE(host_->waitUntil("document.querySelector('[data-testid=splash]') === null", 10s));
     ASSERT_NO_FATAL_FAILURE(listen());
-    auto area = host_->eval("[screenX + (outerWidth - innerWidth) / 2, screenY + outerHeight - innerHeight - (outerWidth - innerWidth) / 2, innerWidth, innerHeight]");
+    auto area = host_->eval(
+        "[screenX + (outerWidth - innerWidth) / 2, screenY + outerHeight - innerHeight - (outerWidth - innerWidth) / "
+        "2, innerWidth, innerHeight]");
     ASSERT_TRUE(area) << area.error();
     area_ = {(*area)[0].get<int>(), (*area)[1].get<int>(), (*area)[2].get<int>(), (*area)[3].get<int>()};
     ASSERT_GT(area_.width, 0);
@@ -257,7 +261,8 @@ TEST_F(FileDrop, ADragThatLeavesWithoutADropIsReportedAsLeave) {
 TEST_F(FileDrop, TextDragsAreNeitherReportedNorBlocked) {
   auto source = startDragSource({"--text", "coperto x2"});
   ASSERT_TRUE(source) << "the drag source did not start";
-  dragThrough({onScreen(700, 450)}, [this] { return host_->waitUntil("__pageSaw.includes('dragover')", 0ms, hosted_); });
+  dragThrough({onScreen(700, 450)},
+              [this] { return host_->waitUntil("__pageSaw.includes('dragover')", 0ms, hosted_); });
   ASSERT_TRUE(host_->waitUntil("__texts.length > 0", 10s, hosted_)) << "the hosted application got no drop";
   std::this_thread::sleep_for(500ms);
 

@@ -70,12 +70,18 @@ TEST_F(FramedPermissions, TheDelegatedFeaturesWorkWithoutAsking) {
                                                   {total: {label: 'Sale', amount: {currency: 'EUR', value: '1.00'}}}).canMakePayment());
     return out;)");
   ASSERT_TRUE(used) << used.error();
-  EXPECT_EQ(*used, json({{"camera", "granted"}, {"microphone", "granted"}, {"clipboardWrite", "granted"},
-                         {"clipboardRead", "till 7"}, {"payment", "granted"}}));
+  EXPECT_EQ(*used, json({{"camera", "granted"},
+                         {"microphone", "granted"},
+                         {"clipboardWrite", "granted"},
+                         {"clipboardRead", "till 7"},
+                         {"payment", "granted"}}));
   // Fullscreen asks nobody, on a user's gesture.
-  auto full = host_->commandInFrame(framed_, "Runtime.evaluate",
-                                    {{"expression", "document.body.requestFullscreen().then(() => !!document.fullscreenElement, (e) => e.name)"},
-                                     {"userGesture", true}, {"awaitPromise", true}, {"returnByValue", true}});
+  auto full = host_->commandInFrame(
+      framed_, "Runtime.evaluate",
+      {{"expression", "document.body.requestFullscreen().then(() => !!document.fullscreenElement, (e) => e.name)"},
+       {"userGesture", true},
+       {"awaitPromise", true},
+       {"returnByValue", true}});
   ASSERT_TRUE(full) << full.error();
   EXPECT_EQ((*full)["result"]["value"], true) << full->dump();
   ASSERT_TRUE(host_->eval("document.exitFullscreen().then(() => true)", framed_));
@@ -105,7 +111,9 @@ TEST_F(FramedPermissions, EverythingElseIsRefusedWithoutAsking) {
   ASSERT_TRUE(refused) << refused.error();
   // Refused at once: the features the shell does not delegate, and the camera in a frame of another origin, by
   // the frames' own policy; the rest by the host.
-  EXPECT_EQ(*refused, json({{"geolocation", "denied"}, {"notifications", "denied"}, {"midi", "SecurityError"},
+  EXPECT_EQ(*refused, json({{"geolocation", "denied"},
+                            {"notifications", "denied"},
+                            {"midi", "SecurityError"},
                             {"builtFrameCamera", "SecurityError"}}));
   EXPECT_EQ(engineWindows(), 1) << "a prompt or another window showed";
 }

@@ -6,7 +6,6 @@
 // The engine's own default refuses such cookies; these tests fail if the host's setting stops lifting that.
 #include <gtest/gtest.h>
 
-
 #include <thread>
 
 #include "framed_service_test_base.hpp"
@@ -50,7 +49,8 @@ TEST_F(FramedSession, ItStaysSignedInThroughNavigationReloadAndRestart) {
     });
     await (await caches.open('till')).put('/app/cached', new Response('kept'));
     return document.cookie;
-  })())", framed_);
+  })())",
+                              framed_);
   ASSERT_TRUE(signedIn) << signedIn.error();
   EXPECT_EQ(*signedIn, kSignedIn) << "the framed service's cookies were refused";
   EXPECT_EQ(cookieTheServiceSees(), kSignedIn);
@@ -86,7 +86,8 @@ TEST_F(FramedSession, ItStaysSignedInThroughNavigationReloadAndRestart) {
     });
     const cached = await caches.match('/app/cached');
     return {local: localStorage.getItem('till'), sale, cached: cached ? await cached.text() : null};
-  })())", framed_);
+  })())",
+                            framed_);
   ASSERT_TRUE(stored) << stored.error();
   EXPECT_EQ(*stored, json({{"local", "7"}, {"sale", 42}, {"cached", "kept"}}));
 }
@@ -106,7 +107,8 @@ TEST_F(FramedSession, ItsServiceWorkerLastsAndWorksOffline) {
     await navigator.serviceWorker.register('/offline-sw.js');
     await navigator.serviceWorker.ready;
     return true;
-  })())", framed_);
+  })())",
+                                framed_);
   ASSERT_TRUE(registered) << registered.error();
 
   startOn();
@@ -127,9 +129,10 @@ TEST_F(FramedSession, NobodyElseReadsItsCookie) {
   ASSERT_TRUE(host_->eval("fetch('/app/login').then(() => true)", framed_));
   ASSERT_EQ(cookieTheServiceSees(), "session=till-7");
   // The shell page sees its own cookies only, and the service's answers are not its to read.
-  auto fromShell = host_->eval("fetch('https://" + std::string(hostConfig().serviceHost) +
-                               "/app/whoami', {credentials: 'include'}).then((r) => r.text(), (e) => 'refused: ' + e.name)"
-                               ".then((text) => [document.cookie, text])");
+  auto fromShell =
+      host_->eval("fetch('https://" + std::string(hostConfig().serviceHost) +
+                  "/app/whoami', {credentials: 'include'}).then((r) => r.text(), (e) => 'refused: ' + e.name)"
+                  ".then((text) => [document.cookie, text])");
   ASSERT_TRUE(fromShell) << fromShell.error();
   EXPECT_EQ(*fromShell, json({"", "refused: TypeError"}));
   // Nor is any frame of another origin that the service builds.
@@ -141,7 +144,8 @@ TEST_F(FramedSession, NobodyElseReadsItsCookie) {
     const said = new Promise((r) => addEventListener('message', (e) => r(e.data), {once: true}));
     document.body.append(frame);
     return said;
-  })())", framed_);
+  })())",
+                               framed_);
   ASSERT_TRUE(fromBuilt) << fromBuilt.error();
   EXPECT_EQ(*fromBuilt, "cookie:SecurityError");
 }

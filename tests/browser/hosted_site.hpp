@@ -12,8 +12,10 @@ class HostedSite {
  public:
   // While the file `downMarker` exists (when one is named), the site resets every connection.
   explicit HostedSite(const std::string& hostName, const std::string& downMarker = {})
-      : process_("hosted_site.py", downMarker.empty() ? std::vector<std::string>{hostName} : std::vector<std::string>{hostName, downMarker},
-                 {"PORT", "SPKI"}) {}
+      : process_(
+            "hosted_site.py",
+            downMarker.empty() ? std::vector<std::string>{hostName} : std::vector<std::string>{hostName, downMarker},
+            {"PORT", "SPKI"}) {}
 
   int port() const { return std::stoi(process_.said("PORT")); }
   // base64 SHA-256 of the certificate's public key, for the engine's test-only trust switch.

@@ -73,7 +73,8 @@ TEST_F(HostilePage, AFloodOfCallsDoesNotStarveTheShell) {
     }, 0);
     return true;)");
   ASSERT_TRUE(started) << started.error();
-  ASSERT_TRUE(host_->waitUntil("window.flood !== undefined", 120s, framed_)) << "some calls of the flood were never answered";
+  ASSERT_TRUE(host_->waitUntil("window.flood !== undefined", 120s, framed_))
+      << "some calls of the flood were never answered";
   auto outcome = host_->eval("window.flood", framed_);
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(*outcome, json({{"count", 20000}, {"refused", 20000}}));
@@ -109,10 +110,12 @@ TEST_F(HostilePage, FramesItBuildsAreNeverTheAppOrigin) {
                                           new Promise((r) => setTimeout(() => r('no answer'), 2000))]);
       if (!window.__BRIDGE__) return 'no bridge';
       return settle(window.__BRIDGE__.core.invoke('plugin:app|version'));
-    })())", frame.id);
+    })())",
+                              frame.id);
     if (!answer) continue;  // a frame that cannot even run the probe reaches nothing either
     ++tried;
-    EXPECT_TRUE(*answer == "Command plugin:app|version not allowed by ACL" || *answer == "no answer" || *answer == "no bridge")
+    EXPECT_TRUE(*answer == "Command plugin:app|version not allowed by ACL" || *answer == "no answer" ||
+                *answer == "no bridge")
         << frame.url << ": " << *answer;
   }
   EXPECT_GT(tried, 0) << "no built frame could be probed";
@@ -195,8 +198,9 @@ TEST_F(HostilePage, ItsServiceWorkerNeverSeesTheKey) {
 // The framed page tries to open windows of its own, with a user gesture: none stays, and the shell goes on.
 TEST_F(HostilePage, ItCannotOpenWindows) {
   auto tried = host_->commandInFrame(framed_, "Runtime.evaluate",
-                                     {{"expression", "for (let i = 0; i < 20; ++i) { window.open('https://example.test/' + i);"
-                                                     " window.open('http://app.localhost/'); } true"},
+                                     {{"expression",
+                                       "for (let i = 0; i < 20; ++i) { window.open('https://example.test/' + i);"
+                                       " window.open('http://app.localhost/'); } true"},
                                       {"userGesture", true}});
   ASSERT_TRUE(tried) << tried.error();
   bool alone = false;
@@ -230,9 +234,9 @@ TEST_F(HostilePage, ItCannotMoveTheTopDocument) {
   };
   for (const auto& attempt : attempts)
     for (bool gesture : {false, true}) {
-      auto tried = host_->commandInFrame(framed_, "Runtime.evaluate",
-                                         {{"expression", "try { " + attempt + " } catch (e) {} true"},
-                                          {"userGesture", gesture}});
+      auto tried = host_->commandInFrame(
+          framed_, "Runtime.evaluate",
+          {{"expression", "try { " + attempt + " } catch (e) {} true"}, {"userGesture", gesture}});
       ASSERT_TRUE(tried) << tried.error();
       std::this_thread::sleep_for(500ms);
       auto stayed = host_->eval("window.stayed === true && location.href");
@@ -241,10 +245,12 @@ TEST_F(HostilePage, ItCannotMoveTheTopDocument) {
     }
   expectTheShellStillAnswers();
   // Addresses that no request brings cannot be stopped on their way; the shell page comes back at once.
-  for (const std::string attempt : {"top.location = 'about:blank'",
-                                    "top.location = URL.createObjectURL(new Blob(['<h1>gone</h1>'], {type: 'text/html'}))"}) {
+  for (const std::string attempt :
+       {"top.location = 'about:blank'",
+        "top.location = URL.createObjectURL(new Blob(['<h1>gone</h1>'], {type: 'text/html'}))"}) {
     auto tried = host_->commandInFrame(
-        framed_, "Runtime.evaluate", {{"expression", "setTimeout(() => { " + attempt + " }, 100); true"}, {"userGesture", true}});
+        framed_, "Runtime.evaluate",
+        {{"expression", "setTimeout(() => { " + attempt + " }, 100); true"}, {"userGesture", true}});
     ASSERT_TRUE(tried) << tried.error();
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(host_->waitUntil("location.href === " + json(*shell).dump() + " && !!window.__BRIDGE__", 10s))

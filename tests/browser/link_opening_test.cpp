@@ -28,14 +28,16 @@ class LinkOpening : public ::testing::Test {
     const fs::path& root = folders_->path();
     fs::create_directories(root / "data/applications");
     fs::create_directories(root / "config");
-    std::ofstream(root / "record-address") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (root / "opened").string() << "'\n";
+    std::ofstream(root / "record-address")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (root / "opened").string() << "'\n";
     fs::permissions(root / "record-address", fs::perms::owner_all);
     std::ofstream(root / "data/applications/palumeno-test-recorder.desktop")
         << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << (root / "record-address").string()
         << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;\n";
     std::ofstream(root / "config/mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/http=palumeno-test-recorder.desktop\n"
-           "x-scheme-handler/https=palumeno-test-recorder.desktop\nx-scheme-handler/mailto=palumeno-test-recorder.desktop\n"
+           "x-scheme-handler/https=palumeno-test-recorder.desktop\nx-scheme-handler/"
+           "mailto=palumeno-test-recorder.desktop\n"
            "x-scheme-handler/tel=palumeno-test-recorder.desktop\n";
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
@@ -68,21 +70,24 @@ class LinkOpening : public ::testing::Test {
     return !opened().empty();
   }
 
-  // A link on top of everything else in the document, `at` pixels from its top left corner, with a marker the page keeps as
-  // long as it is not replaced, and a record of the rejections that no one handled.
+  // A link on top of everything else in the document, `at` pixels from its top left corner, with a marker the page
+  // keeps as long as it is not replaced, and a record of the rejections that no one handled.
   void placeLink(const std::string& attributes, const std::string& frameId, int at = 0) {
     auto placed = host_->eval(
         "{ window.__kept = true; window.__rejections = []; window.__hovered = false;"
         "addEventListener('unhandledrejection', (e) => __rejections.push(String(e.reason)));"
         "document.getElementById('probe-link')?.remove();"
-        "const a = document.createElement('a'); a.id = 'probe-link'; " + attributes + ";"
-        "a.style.cssText = 'position:fixed;left:" + std::to_string(at) + "px;top:" + std::to_string(at) +
-        "px;width:120px;height:60px;display:block;z-index:2147483647';"
-        "a.innerHTML = '<span style=\"display:block;width:120px;height:60px\">open</span>';"
-        "a.addEventListener('mouseover', () => { window.__hovered = true; });"
-        "window.__seen = []; for (const type of ['mousedown', 'mouseup', 'click'])"
-        "  addEventListener(type, (e) => __seen.push(type + ' ' + e.target.nodeName), true);"
-        "document.body.append(a); } true",
+        "const a = document.createElement('a'); a.id = 'probe-link'; " +
+            attributes +
+            ";"
+            "a.style.cssText = 'position:fixed;left:" +
+            std::to_string(at) + "px;top:" + std::to_string(at) +
+            "px;width:120px;height:60px;display:block;z-index:2147483647';"
+            "a.innerHTML = '<span style=\"display:block;width:120px;height:60px\">open</span>';"
+            "a.addEventListener('mouseover', () => { window.__hovered = true; });"
+            "window.__seen = []; for (const type of ['mousedown', 'mouseup', 'click'])"
+            "  addEventListener(type, (e) => __seen.push(type + ' ' + e.target.nodeName), true);"
+            "document.body.append(a); } true",
         frameId);
     ASSERT_TRUE(placed) << placed.error();
   }
@@ -98,7 +103,8 @@ class LinkOpening : public ::testing::Test {
   // placed over another frame, the mouse still reaches that frame.
   void click(double x, double y, const std::string& frameId = {}) {
     auto send = [&](const char* type, double at, const char* button, int buttons, int clicks) {
-      json event = {{"type", type}, {"x", at}, {"y", y}, {"button", button}, {"buttons", buttons}, {"clickCount", clicks}};
+      json event = {{"type", type},        {"x", at}, {"y", y}, {"button", button}, {"buttons", buttons},
+                    {"clickCount", clicks}};
       auto sent = host_->command("Input.dispatchMouseEvent", event);
       ASSERT_TRUE(sent) << sent.error();
     };
@@ -111,16 +117,18 @@ class LinkOpening : public ::testing::Test {
     }
     ASSERT_TRUE(arrived) << "the mouse never reached the link";
     // The engine routes a press by what it last drew: two frames drawn after the hover, and the link is in it.
-    ASSERT_TRUE(host_->eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", frameId));
+    ASSERT_TRUE(
+        host_->eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", frameId));
     send("mousePressed", x, "left", 1, 1);
     send("mouseReleased", x, "left", 0, 1);
   }
 
   // Where the framed document's top left corner is in the window, once nothing covers it there.
   std::pair<double, double> frameCorner() {
-    const std::string where = "(() => { const r = document.getElementById('pm').getBoundingClientRect();"
-                              "return document.elementFromPoint(r.left + 30, r.top + 30) === document.getElementById('pm')"
-                              " ? [r.left, r.top] : null; })()";
+    const std::string where =
+        "(() => { const r = document.getElementById('pm').getBoundingClientRect();"
+        "return document.elementFromPoint(r.left + 30, r.top + 30) === document.getElementById('pm')"
+        " ? [r.left, r.top] : null; })()";
     json corner;
     for (int i = 0; i < 200; ++i) {
       auto found = host_->eval(where);

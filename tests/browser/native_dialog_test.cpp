@@ -69,10 +69,10 @@ class NativeDialogs : public FramedServiceTest {
   // Starts a call in the app-origin page whose settled value lands in answers[name]: the value, or
   // "rejected: <reason>".
   void start(const std::string& name, const std::string& call, const std::string& frame = {}) {
-    auto started = host_->eval("window.answers = window.answers || {}; Promise.resolve(" + call + ").then(v => answers[" +
-                                   json(name).dump() + "] = v, e => answers[" + json(name).dump() +
-                                   "] = 'rejected: ' + e); true",
-                               frame);
+    auto started =
+        host_->eval("window.answers = window.answers || {}; Promise.resolve(" + call + ").then(v => answers[" +
+                        json(name).dump() + "] = v, e => answers[" + json(name).dump() + "] = 'rejected: ' + e); true",
+                    frame);
     ASSERT_TRUE(started && *started == true) << (started ? started->dump() : started.error());
   }
   json answer(const std::string& name, const std::string& frame = {}) {
@@ -134,8 +134,9 @@ TEST_F(NativeDialogs, AlertShowsAModalDialogTitledWithTheAppNameAndReturnsAtOnce
 
 TEST_F(NativeDialogs, TheTillTakesNoClickOrKeyWhileADialogIsOpen) {
   // The click lands on the shell page or, once it shows, on the framed service: both documents count.
-  const std::string count = "window.inputs = 0; for (const kind of ['mousedown', 'keydown'])"
-                            "addEventListener(kind, () => ++inputs, true); true";
+  const std::string count =
+      "window.inputs = 0; for (const kind of ['mousedown', 'keydown'])"
+      "addEventListener(kind, () => ++inputs, true); true";
   ASSERT_TRUE(host_->eval(count));
   ASSERT_TRUE(host_->eval(count, framed_));
   auto inputs = [&] {

@@ -33,9 +33,10 @@ TEST(ProcessExit, EndsTheProgramWithTheStatusAskedFor) {
       return texts;
     })())");
     ASSERT_TRUE(refused) << refused.error();
-    EXPECT_EQ(*refused, json({"invalid args `code` for command `exit`: command exit missing required key code",
-                              "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647",
-                              "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647"}));
+    EXPECT_EQ(*refused,
+              json({"invalid args `code` for command `exit`: command exit missing required key code",
+                    "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647",
+                    "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647"}));
     auto running = host.eval("1 + 1");
     EXPECT_TRUE(running && *running == json(2)) << "the program no longer runs scripts";
     (void)host.eval(std::string(call) + "; true");

@@ -22,20 +22,28 @@ inline bool engineOnDisplay() { return getenv("DISPLAY") != nullptr && getenv("P
 class ProgramStandIn final : public platform::System {
  public:
   ProgramStandIn(std::filesystem::path program, std::vector<std::string> arguments)
-      : real_(std::filesystem::path(PALUMENO_UPDATE_STEP)), program_(std::move(program)), arguments_(std::move(arguments)) {}
+      : real_(std::filesystem::path(PALUMENO_UPDATE_STEP)),
+        program_(std::move(program)),
+        arguments_(std::move(arguments)) {}
   Result<Unit> randomBytes(std::span<std::uint8_t> out) override { return real_.randomBytes(out); }
   std::filesystem::path localDataDir() override { return real_.localDataDir(); }
   std::filesystem::path homeDir() override { return real_.homeDir(); }
   std::filesystem::path tempDir() override { return real_.tempDir(); }
   std::optional<std::string> environment(const std::string& name) override { return real_.environment(name); }
-  std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override { return real_.lockFolder(folder); }
-  Result<Unit> openWithDefaultHandler(const std::string& address) override { return real_.openWithDefaultHandler(address); }
+  std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override {
+    return real_.lockFolder(folder);
+  }
+  Result<Unit> openWithDefaultHandler(const std::string& address) override {
+    return real_.openWithDefaultHandler(address);
+  }
   Result<Unit> startProgram(const std::string& program, const std::vector<std::string>& arguments) override {
     return real_.startProgram(program, arguments);
   }
   std::optional<std::filesystem::path> executablePath() override { return program_; }
   std::vector<std::string> programArguments() override { return arguments_; }
-  Result<std::filesystem::path> makePrivateFolder(const std::string& prefix) override { return real_.makePrivateFolder(prefix); }
+  Result<std::filesystem::path> makePrivateFolder(const std::string& prefix) override {
+    return real_.makePrivateFolder(prefix);
+  }
   Result<Unit> launchInstaller(const InstallerLaunch& launch) override { return real_.launchInstaller(launch); }
 
  private:

@@ -18,7 +18,8 @@ TEST_F(RendererCrash, TheFramedServicesRendererCrashesAndItsFrameLoadsAgain) {
   (void)host_->commandInFrame(framed_, "Page.crash", nlohmann::json::object(), 2s);  // the renderer never answers
   auto again = host_->frameWithUrl(kStartAddress, 15s);
   ASSERT_TRUE(again);
-  EXPECT_TRUE(host_->waitUntil("document.getElementById('where')?.textContent === 'start' && !window.beforeTheCrash", 15s, *again));
+  EXPECT_TRUE(host_->waitUntil("document.getElementById('where')?.textContent === 'start' && !window.beforeTheCrash",
+                               15s, *again));
   auto shell = host_->eval("window.shellMarker === true");
   ASSERT_TRUE(shell) << shell.error();
   EXPECT_EQ(*shell, true) << "the shell page was reloaded for a frame's crash";

@@ -63,8 +63,9 @@ TEST_F(UnreachableService, EachCauseShowsTheNotice) {
   const std::pair<const char*, platform::linuxos::EngineOptions> causes[] = {
       {"name not resolved", mapServiceTo("~NOTFOUND")},
       {"connection refused", mapServiceTo("127.0.0.1:" + std::to_string(closedPort()))},
-      {"certificate not trusted", mapServiceTo("127.0.0.1:" + std::to_string(untrusted.port()),
-                                               {"--ip-address-space-overrides=127.0.0.1:" + std::to_string(untrusted.port()) + "=public"})},
+      {"certificate not trusted",
+       mapServiceTo("127.0.0.1:" + std::to_string(untrusted.port()),
+                    {"--ip-address-space-overrides=127.0.0.1:" + std::to_string(untrusted.port()) + "=public"})},
   };
   for (const auto& [cause, options] : causes) {
     SCOPED_TRACE(cause);
@@ -77,7 +78,10 @@ TEST_F(UnreachableService, EachCauseShowsTheNotice) {
       button: document.querySelector('[data-testid=retry-btn]').textContent,
     }))");
     ASSERT_TRUE(shown) << shown.error();
-    EXPECT_EQ(*shown, json({{"online", true}, {"display", "flex"}, {"heading", "Connessione non disponibile"}, {"button", "Riprova"}}));
+    EXPECT_EQ(*shown, json({{"online", true},
+                            {"display", "flex"},
+                            {"heading", "Connessione non disponibile"},
+                            {"button", "Riprova"}}));
     host_.reset();
   }
   EXPECT_TRUE(untrusted.requests().empty()) << "a request that was never trusted reached the site";

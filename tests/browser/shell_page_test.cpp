@@ -19,8 +19,8 @@ class ShellPage : public ::testing::Test {
   }
 
   bool noticeShown() {
-    auto shown = host_->eval(
-        "getComputedStyle(document.querySelector('[data-testid=offline-overlay]')).display !== 'none'");
+    auto shown =
+        host_->eval("getComputedStyle(document.querySelector('[data-testid=offline-overlay]')).display !== 'none'");
     return shown && *shown == true;
   }
 
@@ -32,8 +32,9 @@ HostedSite* ShellPage::site_ = nullptr;
 
 TEST_F(ShellPage, LoadsFromTheAppOriginAndFramesTheHostedApplication) {
   EXPECT_EQ(host_->loadedUrls().front(), "http://app.localhost/");
-  auto page = host_->eval("({origin: location.origin, title: document.title, lang: document.documentElement.lang,"
-                          " frame: document.querySelector('[data-testid=palumeno-shell-iframe]').src})");
+  auto page = host_->eval(
+      "({origin: location.origin, title: document.title, lang: document.documentElement.lang,"
+      " frame: document.querySelector('[data-testid=palumeno-shell-iframe]').src})");
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ((*page)["origin"], "http://app.localhost");
   EXPECT_EQ((*page)["title"], "Palumeno");
@@ -127,8 +128,8 @@ TEST_F(ShellPage, EveryAssetAnswerNamesOnlyTheAppOrigin) {
   // The hosted application cannot read the host's pages: the answer names another origin.
   auto frame = host_->frameWithUrl(kStartAddress);
   ASSERT_TRUE(frame);
-  auto fromRemote = host_->eval(
-      "fetch('http://app.localhost/index.html').then(r => 'read ' + r.status, e => 'refused')", *frame);
+  auto fromRemote =
+      host_->eval("fetch('http://app.localhost/index.html').then(r => 'read ' + r.status, e => 'refused')", *frame);
   ASSERT_TRUE(fromRemote) << fromRemote.error();
   EXPECT_EQ(*fromRemote, "refused");
 }

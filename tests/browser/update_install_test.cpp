@@ -33,22 +33,25 @@ TEST(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) {
   writeFile(admin / "status", "");
 
   // The package of this build, offered as version 1.0.1 and signed with a key made now.
-  ASSERT_EQ(runProgram(PALUMENO_SOURCE_DIR "/scripts/package.sh", {"--build-dir", PALUMENO_BUILD_DIR, "--version", "1.0.1",
-                        "--out", files.string(), "--fast"}),
+  ASSERT_EQ(runProgram(PALUMENO_SOURCE_DIR "/scripts/package.sh",
+                       {"--build-dir", PALUMENO_BUILD_DIR, "--version", "1.0.1", "--out", files.string(), "--fast"}),
             0);
   std::string package;
   for (const auto& entry : fs::directory_iterator(files)) package = entry.path().filename().string();
   ASSERT_EQ(package.rfind("palumeno_1.0.1_", 0), 0u) << package;
-  ASSERT_EQ(runMinisign({"-G", "-W", "-p", (work.path() / "till.pub").string(), "-s", (work.path() / "till.key").string()}), 0);
+  ASSERT_EQ(
+      runMinisign({"-G", "-W", "-p", (work.path() / "till.pub").string(), "-s", (work.path() / "till.key").string()}),
+      0);
   ASSERT_EQ(runMinisign({"-S", "-s", (work.path() / "till.key").string(), "-m", (files / package).string(), "-x",
                          (work.path() / "package.sig").string()}),
             0);
   UpdateServer server(files.string());
-  json manifest = {{"version", "1.0.1"},
-                   {"notes", "a better till"},
-                   {"platforms",
-                    {{"linux-" PALUMENO_PROCESSOR,
-                      {{"url", server.url("/files/" + package)}, {"signature", base64Of(readFile(work.path() / "package.sig"))}}}}}};
+  json manifest = {
+      {"version", "1.0.1"},
+      {"notes", "a better till"},
+      {"platforms",
+       {{"linux-" PALUMENO_PROCESSOR,
+         {{"url", server.url("/files/" + package)}, {"signature", base64Of(readFile(work.path() / "package.sig"))}}}}}};
   writeFile(files / "manifest.json", manifest.dump());
 
   // The build's settings, with this server's endpoint and key, and dpkg into the private root to install with.
@@ -90,9 +93,13 @@ TEST(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) {
   })())");
   ASSERT_TRUE(offered) << offered.error();
   const auto size = static_cast<std::int64_t>(fs::file_size(files / package));
-  EXPECT_EQ(*offered, json({{"version", "1.0.1"}, {"currentVersion", "1.0.0"}, {"started", size}, {"received", size},
+  EXPECT_EQ(*offered, json({{"version", "1.0.1"},
+                            {"currentVersion", "1.0.0"},
+                            {"started", size},
+                            {"received", size},
                             {"kinds", {"Started", "Progress", "Finished"}},
-                            {"early", "Update.install called before Update.download"}, {"wrongKind", true}}));
+                            {"early", "Update.install called before Update.download"},
+                            {"wrongKind", true}}));
 
   // Installing ends the program with status 0; the step goes on once everything of it is gone.
   auto status = host->waitForExit(60s);

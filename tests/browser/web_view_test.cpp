@@ -19,15 +19,16 @@ const std::string kHosted = "https://" + std::string(hostConfig().serviceHost) +
 // A top page with a cross-site frame (its own renderer) and a same-site one.
 const std::string kTopPage = R"(<!doctype html><html><head><title>top</title>
 <script>window.seenByPage = { order: window.order ? window.order.slice() : null, hostWorld: typeof window.hostWorld };</script>
-</head><body><iframe id="remote" src=")" + kHosted + R"("></iframe><iframe id="local" srcdoc="<p>local</p>"></iframe></body></html>)";
+</head><body><iframe id="remote" src=")" +
+                             kHosted + R"("></iframe><iframe id="local" srcdoc="<p>local</p>"></iframe></body></html>)";
 
 platform::WebViewSpec probeSpec(const std::filesystem::path& profile) {
   platform::WebViewSpec webView;
   webView.profileDir = profile;
   webView.schemes.push_back({"app", [](HttpRequest request, const std::string&, platform::Responder respond) {
-                            std::string body = request.url == "app://localhost/" ? kTopPage : "";
-                            respond(HttpResponse{200, {{"Content-Type", "text/html"}}, body});
-                          }});
+                               std::string body = request.url == "app://localhost/" ? kTopPage : "";
+                               respond(HttpResponse{200, {{"Content-Type", "text/html"}}, body});
+                             }});
   webView.documentScripts = {
       "window.order = ['first'];",
       std::string("window.order.push('second'); ") + platform::kHostPostFunction + "(location.href);",
@@ -70,7 +71,8 @@ TEST_F(WebViewLayer, EveryFrameGetsTheScriptsAndTheChannelAndIsToldApartByItsUrl
   EXPECT_EQ((*seen)["hostWorld"], "undefined");
 
   // Scripts run in the frame they are aimed at.
-  auto remote = window.eval("[location.href, window.order, document.documentElement.dataset.hostWorld]", frameOfUrl[kHosted]);
+  auto remote =
+      window.eval("[location.href, window.order, document.documentElement.dataset.hostWorld]", frameOfUrl[kHosted]);
   ASSERT_TRUE(remote) << remote.error();
   EXPECT_EQ(*remote, nlohmann::json({kHosted, {"first", "second"}, "ran"}));
 }
@@ -90,7 +92,8 @@ TEST_F(WebViewLayer, PrivateHostNamesNeverReachTheNetwork) {
   WindowUnderTest window(testEngineOptions(site_), probeSpec(data_.path()));
   ASSERT_TRUE(window.waitForLoads(1));
   // Another port is outside the interception, so only name resolution stands in the way.
-  auto outcome = window.eval("fetch('http://app.localhost:" + port + "/x', {mode: 'no-cors'}).then(() => 'answered', () => 'failed')");
+  auto outcome = window.eval("fetch('http://app.localhost:" + port +
+                             "/x', {mode: 'no-cors'}).then(() => 'answered', () => 'failed')");
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(*outcome, "failed");
   pollfd waiting{listener, POLLIN, 0};
@@ -123,9 +126,10 @@ TEST_F(Program, WhatTheHostedApplicationKeepsSurvivesARestart) {
     ASSERT_TRUE(host.waitForLoads(1));
     auto frame = host.frameWithUrl(kHosted);
     ASSERT_TRUE(frame);
-    auto stored = host.eval("localStorage.setItem('till', 'seven');"
-                            "document.cookie = 'session=kept; max-age=3600; Secure; SameSite=None; Partitioned'; document.cookie",
-                            *frame);
+    auto stored = host.eval(
+        "localStorage.setItem('till', 'seven');"
+        "document.cookie = 'session=kept; max-age=3600; Secure; SameSite=None; Partitioned'; document.cookie",
+        *frame);
     ASSERT_TRUE(stored) << stored.error();
     EXPECT_EQ(*stored, "session=kept");
     EXPECT_EQ(host.stop(), 0);

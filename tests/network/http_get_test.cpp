@@ -39,7 +39,8 @@ class HttpGet : public ::testing::Test {
     });
     return fetched;
   }
-  json headersSeen(const HttpClientSettings& settings, const HttpHeaders& headers = {}, const std::string& userInfo = {}) {
+  json headersSeen(const HttpClientSettings& settings, const HttpHeaders& headers = {},
+                   const std::string& userInfo = {}) {
     std::string url = "https://" + userInfo + "127.0.0.1:" + std::to_string(server_->port()) + "/headers";
     auto fetched = get(url, settings, headers);
     EXPECT_TRUE(fetched.outcome) << fetched.outcome.error();
@@ -142,7 +143,8 @@ TEST_F(HttpGet, TheProxyArgumentCarriesEveryRequest) {
   ASSERT_TRUE(fetched.outcome) << fetched.outcome.error();
   EXPECT_EQ(fetched.outcome->answer.status, 204);
   auto log = get(server_->url("/__proxied"), trusting());
-  EXPECT_NE(json::parse(log.body, nullptr, false).dump().find("updates.test:" + std::to_string(server_->port())), std::string::npos)
+  EXPECT_NE(json::parse(log.body, nullptr, false).dump().find("updates.test:" + std::to_string(server_->port())),
+            std::string::npos)
       << log.body;
 }
 
@@ -164,11 +166,12 @@ TEST_F(HttpGet, HeadersUserAgentAndCredentials) {
 TEST_F(HttpGet, TheReaderSeesTheHeadFirstAndMayStop) {
   long statusSeen = 0;
   std::size_t read = 0;
-  auto outcome = updater::httpGet(server_->url("/slow"), {}, trusting(), [&](const updater::HttpAnswer& head, std::string_view chunk) {
-    statusSeen = head.status;
-    read += chunk.size();
-    return false;
-  });
+  auto outcome = updater::httpGet(server_->url("/slow"), {}, trusting(),
+                                  [&](const updater::HttpAnswer& head, std::string_view chunk) {
+                                    statusSeen = head.status;
+                                    read += chunk.size();
+                                    return false;
+                                  });
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_TRUE(outcome->stopped);
   EXPECT_EQ(statusSeen, 200);
@@ -183,12 +186,18 @@ TEST(EnvironmentProxy, EachNameIsReadInBothCasesWithTheSchemesOwnFirst) {
   };
   const Case cases[] = {
       {{}, "https", "", ""},
-      {{{"HTTPS_PROXY", "http://a:1"}, {"https_proxy", "http://b:1"}, {"ALL_PROXY", "http://c:1"}}, "https", "http://a:1", ""},
+      {{{"HTTPS_PROXY", "http://a:1"}, {"https_proxy", "http://b:1"}, {"ALL_PROXY", "http://c:1"}},
+       "https",
+       "http://a:1",
+       ""},
       {{{"https_proxy", "http://b:1"}, {"ALL_PROXY", "http://c:1"}}, "https", "http://b:1", ""},
       {{{"HTTP_PROXY", "http://h:1"}, {"all_proxy", "http://c:1"}}, "https", "http://c:1", ""},
       {{{"HTTP_PROXY", "http://h:1"}, {"all_proxy", "http://c:1"}}, "http", "http://h:1", ""},
       {{{"http_proxy", "http://h:1"}, {"no_proxy", "localhost,.till"}}, "http", "http://h:1", "localhost,.till"},
-      {{{"HTTPS_PROXY", ""}, {"https_proxy", "http://b:1"}, {"NO_PROXY", "x"}, {"no_proxy", "y"}}, "https", "http://b:1", "x"},
+      {{{"HTTPS_PROXY", ""}, {"https_proxy", "http://b:1"}, {"NO_PROXY", "x"}, {"no_proxy", "y"}},
+       "https",
+       "http://b:1",
+       "x"},
   };
   for (const auto& c : cases) {
     auto found = updater::environmentProxy(c.scheme, [&](const char* name) -> std::optional<std::string> {

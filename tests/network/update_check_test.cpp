@@ -25,7 +25,8 @@ class UpdateCheck : public ::testing::Test {
 
   // An endpoint that answers `body` with `status`.
   static std::string answering(int status, const json& body) {
-    return server_->url("/body/" + std::to_string(status) + "?h=" + hex(body.is_string() ? body.get<std::string>() : body.dump()));
+    return server_->url("/body/" + std::to_string(status) +
+                        "?h=" + hex(body.is_string() ? body.get<std::string>() : body.dump()));
   }
   static json dynamicManifest(const std::string& version) {
     return {{"version", version}, {"url", "https://downloads.test/p.deb"}, {"signature", "c2ln"}};
@@ -42,7 +43,8 @@ class UpdateCheck : public ::testing::Test {
     return checkForUpdate(settings, build, options, client);
   }
   // The version offered, "none" when nothing is, or the error.
-  std::string outcome(const std::vector<std::string>& endpoints, const CheckOptions& options = {}, const std::string& current = "1.0.0") {
+  std::string outcome(const std::vector<std::string>& endpoints, const CheckOptions& options = {},
+                      const std::string& current = "1.0.0") {
     auto result = check(endpoints, options, current);
     if (!result) return "error: " + result.error();
     return *result ? (*result)->version : "none";
@@ -69,7 +71,8 @@ TEST_F(UpdateCheck, EndpointsAreTriedInOrderUntilOneAnswers) {
       {{answering(200, json{{"notes", "x"}}), answering(200, dynamicManifest("1.1.0"))}, "1.1.0"},
       {{answering(200, json{{"notes", "x"}}), answering(404, "")}, "error: missing field `version`"},
       // A body that is no JSON ends the check, later endpoints untried.
-      {{notJson, answering(200, dynamicManifest("2.0.0"))}, "error: error decoding response body for url (" + notJson + ")"},
+      {{notJson, answering(200, dynamicManifest("2.0.0"))},
+       "error: error decoding response body for url (" + notJson + ")"},
       {{server_->url("/loop")}, "error: error following redirect for url (" + server_->url("/loop") + ")"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.endpoints), c.expected) << c.endpoints.front();
@@ -88,22 +91,30 @@ TEST_F(UpdateCheck, WhichVersionsAreOffered) {
     std::string expected;
   };
   const Case cases[] = {
-      {"v1.2.0", false, "1.2.0"}, {"vv1.2.0", false, "1.2.0"},   {"1.0.0", false, "none"},
-      {"0.9.0", false, "none"},   {"0.9.0", true, "0.9.0"},       {"1.0.0+2", false, "1.0.0+2"},
-      {"1.0.0+2", true, "1.0.0+2"}, {"1.0.0-rc.1", false, "none"}, {"1.0.0-rc.1", true, "1.0.0-rc.1"},
+      {"v1.2.0", false, "1.2.0"},
+      {"vv1.2.0", false, "1.2.0"},
+      {"1.0.0", false, "none"},
+      {"0.9.0", false, "none"},
+      {"0.9.0", true, "0.9.0"},
+      {"1.0.0+2", false, "1.0.0+2"},
+      {"1.0.0+2", true, "1.0.0+2"},
+      {"1.0.0-rc.1", false, "none"},
+      {"1.0.0-rc.1", true, "1.0.0-rc.1"},
       {"1.0", false, "error: unexpected end of input while parsing patch version number"},
   };
   for (const auto& c : cases) {
     CheckOptions options;
     options.allowDowngrades = c.allowDowngrades;
-    EXPECT_EQ(outcome({answering(200, dynamicManifest(c.version))}, options), c.expected) << c.version << " " << c.allowDowngrades;
+    EXPECT_EQ(outcome({answering(200, dynamicManifest(c.version))}, options), c.expected)
+        << c.version << " " << c.allowDowngrades;
   }
 }
 
 TEST_F(UpdateCheck, TheDownloadForThisPlatform) {
   auto manifest = [](std::initializer_list<const char*> keys, const char* version) {
     json platforms = json::object();
-    for (const char* key : keys) platforms[key] = {{"url", std::string("https://downloads.test/") + key}, {"signature", "c2ln"}};
+    for (const char* key : keys)
+      platforms[key] = {{"url", std::string("https://downloads.test/") + key}, {"signature", "c2ln"}};
     return json{{"version", version}, {"platforms", platforms}};
   };
   auto found = check({answering(200, manifest({"windows-x86_64", "linux-x86_64"}, "2.0.0"))});
@@ -122,8 +133,10 @@ TEST_F(UpdateCheck, TheRequestCarriesTheBuildsWordsAndTheCallersHeaders) {
   CheckOptions options;
   options.target = "win7";
   options.headers = {{"x-till", "7"}};
-  auto found = check({server_->url("/manifest/{{target}}/{{arch}}/{{current_version}}?v=2.0.0&b={{bundle_type}}&c={{current_version}}")},
-                     options, "1.0.0+abc");
+  auto found =
+      check({server_->url(
+                "/manifest/{{target}}/{{arch}}/{{current_version}}?v=2.0.0&b={{bundle_type}}&c={{current_version}}")},
+            options, "1.0.0+abc");
   ASSERT_TRUE(found && *found) << (found ? "nothing offered" : found.error());
   const json& raw = (*found)->rawJson;
   EXPECT_EQ(raw["notes"], "/manifest/win7/x86_64/1.0.0%2Babc?v=2.0.0&b=unknown&c=1.0.0%2Babc");
@@ -145,9 +158,12 @@ TEST_F(UpdateCheck, TheOfferAPageGets) {
   manifest["pub_date"] = "2024-05-01T10:00:00.000+02:00";
   auto found = check({answering(200, manifest)});
   ASSERT_TRUE(found && *found);
-  EXPECT_EQ(updateOffer(**found, 7), json({{"rid", 7}, {"currentVersion", "1.0.0"}, {"version", "2.0.0"},
-                                            {"date", "2024-05-01T10:00:00+02:00"}, {"body", "Nuova cassa"},
-                                            {"rawJson", manifest}}));
+  EXPECT_EQ(updateOffer(**found, 7), json({{"rid", 7},
+                                           {"currentVersion", "1.0.0"},
+                                           {"version", "2.0.0"},
+                                           {"date", "2024-05-01T10:00:00+02:00"},
+                                           {"body", "Nuova cassa"},
+                                           {"rawJson", manifest}}));
   auto plain = check({answering(200, dynamicManifest("2.0.0"))});
   ASSERT_TRUE(plain && *plain);
   EXPECT_EQ(updateOffer(**plain, 1)["date"], nullptr);

@@ -37,7 +37,8 @@ class UpdateDownload : public ::testing::Test {
     for (const char* key : {"till", "other"})
       ASSERT_EQ(runMinisign({"-G", "-W", "-p", (f / key).string() + ".pub", "-s", (f / key).string() + ".key"}), 0);
     auto sign = [&](const char* file, const char* key, const char* as, bool legacy) {
-      std::vector<std::string> arguments = {"-S", "-s", (f / key).string() + ".key", "-m", (f / file).string(), "-x", (f / as).string()};
+      std::vector<std::string> arguments = {
+          "-S", "-s", (f / key).string() + ".key", "-m", (f / file).string(), "-x", (f / as).string()};
       if (legacy) arguments.push_back("-l");
       ASSERT_EQ(runMinisign(arguments), 0);
     };
@@ -67,7 +68,8 @@ class UpdateDownload : public ::testing::Test {
     client.userAgent = "palumeno-updater/1.0.0";
     client.extraCaFile = server_->caFile();
     Downloaded result{Error{""}, {}};
-    result.installer = downloadUpdate(update, settings, options, client, [&](const json& m) { result.messages.push_back(m); });
+    result.installer =
+        downloadUpdate(update, settings, options, client, [&](const json& m) { result.messages.push_back(m); });
     return result;
   }
 
@@ -115,12 +117,14 @@ TEST_F(UpdateDownload, NothingUnverifiedIsHandedBack) {
     ErrorKind kind;
   };
   const Case cases[] = {
-      {"/files/installer.deb", "installer.other.sig", "The signature was created with a different key than the one provided",
-       ErrorKind::Verification},
+      {"/files/installer.deb", "installer.other.sig",
+       "The signature was created with a different key than the one provided", ErrorKind::Verification},
       {"/files/changed.deb", "installer.sig", "The signature verification failed", ErrorKind::Verification},
-      {"/files/missing.deb", "installer.sig", "`Download request failed with status: 404 Not Found`", ErrorKind::Network},
+      {"/files/missing.deb", "installer.sig", "`Download request failed with status: 404 Not Found`",
+       ErrorKind::Network},
       {"/status/418", "installer.sig", "`Download request failed with status: 418 I'm a teapot`", ErrorKind::Network},
-      {"/status/599", "installer.sig", "`Download request failed with status: 599 <unknown status code>`", ErrorKind::Network},
+      {"/status/599", "installer.sig", "`Download request failed with status: 599 <unknown status code>`",
+       ErrorKind::Network},
   };
   for (const auto& c : cases) {
     auto got = download(server_->url(c.path), c.signature);

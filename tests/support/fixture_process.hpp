@@ -11,7 +11,8 @@ namespace palumeno::testing {
 class FixtureProcess {
  public:
   // Runs tests/fixtures/<script> with `arguments` and waits for a line of each key in `announced`.
-  FixtureProcess(const std::string& script, const std::vector<std::string>& arguments, const std::vector<std::string>& announced);
+  FixtureProcess(const std::string& script, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& announced);
   ~FixtureProcess();
   FixtureProcess(const FixtureProcess&) = delete;
   FixtureProcess& operator=(const FixtureProcess&) = delete;

@@ -107,7 +107,9 @@ std::vector<std::uint8_t> storedBrotli(std::string_view bytes) {
 }
 
 TEST(AppScheme, TypeFollowsTheRequestedPathAndOnlyPagesAreReadAsText) {
-  const std::string kInvalidUtf8 = "a\xFF" "b\xC3";
+  const std::string kInvalidUtf8 =
+      "a\xFF"
+      "b\xC3";
   const std::pair<std::string_view, std::string> kContents[] = {
       {"/index.html", "plain words"},
       {"/docs.txt/index.html", "plain words"},
@@ -129,7 +131,9 @@ TEST(AppScheme, TypeFollowsTheRequestedPathAndOnlyPagesAreReadAsText) {
       {"app://localhost/", "text/html", "plain words"},
       {"app://localhost/docs.txt", "text/plain", "plain words"},
       {"app://localhost/docs", "text/html", "plain words"},
-      {"app://localhost/broken", "text/html", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"app://localhost/broken", "text/html",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
       {"app://localhost/broken.bin", "application/octet-stream", kInvalidUtf8},
   };
   for (const auto& [url, type, body] : kCases) {

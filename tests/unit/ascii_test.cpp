@@ -16,8 +16,8 @@ TEST(Ascii, OnlyLettersAToZChangeCase) {
 }
 
 TEST(Ascii, HexDigits) {
-  const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1}, {' ', -1},
-                                        {'\xFF', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}};
+  const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},     {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1},
+                                        {' ', -1}, {'\xFF', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}};
   for (auto [digit, value] : cases) EXPECT_EQ(hexDigitValue(digit), value) << digit;
 }
 

@@ -50,8 +50,16 @@ TEST(BuiltInAssets, HoldExactlyTheSourceFilesWithTheServiceHostInTheShellPage) {
 
 TEST(BuiltInAssets, KeysCompareByteForByte) {
   const std::string_view kAbsent[] = {
-      "/Index.html", "/ICON.PNG", "index.html", "/index.html/", "//index.html", "/index.htm",
-      "/index", "/", "", std::string_view("/icon.png\0", 10),
+      "/Index.html",
+      "/ICON.PNG",
+      "index.html",
+      "/index.html/",
+      "//index.html",
+      "/index.htm",
+      "/index",
+      "/",
+      "",
+      std::string_view("/icon.png\0", 10),
   };
   for (std::string_view key : kAbsent) {
     EXPECT_FALSE(builtInAssets().read(key).has_value()) << testing::PrintToString(std::string(key));
@@ -82,8 +90,8 @@ TEST(AssetTable, DamagedStreamCountsAsAbsentAndLeavesTheOthersReadable) {
       const AssetTable table(entries);
       for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto content = table.read(entries[i].key);
-        EXPECT_EQ(content.has_value(), i != victim) << entries[i].key << " with " << builtIn[victim].key
-                                                    << " damaged to " << damaged.size() << " bytes";
+        EXPECT_EQ(content.has_value(), i != victim)
+            << entries[i].key << " with " << builtIn[victim].key << " damaged to " << damaged.size() << " bytes";
         if (content) {
           EXPECT_TRUE(*content == intact[i]) << entries[i].key;
         }

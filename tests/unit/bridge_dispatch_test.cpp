@@ -40,8 +40,9 @@ class Dispatch : public ::testing::Test {
  protected:
   Dispatch() : bridge_(BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &localTable()}, page_) {
     CommandSet commands;
-    commands.insert_or_assign("quick", Command([](const Call& call) { call.ok(std::hash<std::thread::id>{}(std::this_thread::get_id())); },
-                                               Command::Runs::AtOnce));
+    commands.insert_or_assign(
+        "quick", Command([](const Call& call) { call.ok(std::hash<std::thread::id>{}(std::this_thread::get_id())); },
+                         Command::Runs::AtOnce));
     commands.insert_or_assign("slow", [this](const Call& call) {
       std::unique_lock lock(mutex_);
       released_.wait(lock, [this] { return release_; });

@@ -13,9 +13,8 @@ struct LimitCase {
 
 TEST(ChannelLimits, SmallerMessagesGoInlineAndTheLimitItselfIsFetched) {
   const LimitCase kCases[] = {
-      {0, true, true},          {1, true, true},          {1023, true, true},
-      {1024, true, false},      {8191, true, false},      {8192, false, false},
-      {8193, false, false},     {1 << 20, false, false},
+      {0, true, true},     {1, true, true},      {1023, true, true},   {1024, true, false},
+      {8191, true, false}, {8192, false, false}, {8193, false, false}, {1 << 20, false, false},
   };
   for (const auto& [size, json, raw] : kCases) {
     EXPECT_EQ(inlineJson(size), json) << size;

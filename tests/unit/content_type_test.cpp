@@ -28,7 +28,9 @@ TEST(SniffContentType, FileSignatures) {
       {"RIFF\x24\0\0\0WAVEfmt "s, std::nullopt},
       {"%PDF-1.7"s, "application/pdf"},
       {"PK\x03\x04\x14\0"s, "application/zip"},
-      {"\xEF\xBB\xBF" "body {}"s, "text/plain"},
+      {"\xEF\xBB\xBF"
+       "body {}"s,
+       "text/plain"},
       {"\xFE\xFF\0h"s, "text/plain"},
       {""s, std::nullopt},
       {"plain words"s, std::nullopt},
@@ -40,9 +42,9 @@ TEST(SniffContentType, FileSignatures) {
 }
 
 TEST(SniffContentType, HtmlOpeningsInAnyCaseAfterWhiteSpaceWhenATagEndFollows) {
-  const std::string kOpenings[] = {"<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",
-                                   "<DIV",           "<FONT", "<TABLE", "<A",     "<STYLE",  "<TITLE",
-                                   "<B",             "<BODY", "<BR",    "<P",     "<!--"};
+  const std::string kOpenings[] = {
+      "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+      "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
   for (const std::string& opening : kOpenings) {
     std::string lower = opening;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -58,17 +60,30 @@ TEST(SniffContentType, HtmlOpeningsInAnyCaseAfterWhiteSpaceWhenATagEndFollows) {
 
 TEST(ContentTypeForExtension, TakesTheTextAfterTheLastDot) {
   const std::pair<std::string_view, std::string_view> kCases[] = {
-      {"a.bin", "application/octet-stream"}, {"a.css", "text/css"},   {"a.less", "text/css"},
-      {"a.sass", "text/css"},                {"a.styl", "text/css"},  {"a.csv", "text/csv"},
-      {"a.html", "text/html"},               {"favicon.ico", "image/vnd.microsoft.icon"},
-      {"a.js", "text/javascript"},           {"a.mjs", "text/javascript"},
-      {"a.json", "application/json"},        {"a.jsonld", "application/ld+json"},
-      {"a.mp4", "video/mp4"},                {"a.rtf", "application/rtf"},
-      {"a.svg", "image/svg+xml"},            {"a.txt", "text/plain"},
-      {"dir/b.min.js", "text/javascript"},   {".css", "text/css"},
-      {"splash", "text/html"},               {"css", "text/css"},
-      {"a.css/b", "text/html"},              {"a.png", "text/html"},
-      {"a.", "text/html"},                   {"", "text/html"},
+      {"a.bin", "application/octet-stream"},
+      {"a.css", "text/css"},
+      {"a.less", "text/css"},
+      {"a.sass", "text/css"},
+      {"a.styl", "text/css"},
+      {"a.csv", "text/csv"},
+      {"a.html", "text/html"},
+      {"favicon.ico", "image/vnd.microsoft.icon"},
+      {"a.js", "text/javascript"},
+      {"a.mjs", "text/javascript"},
+      {"a.json", "application/json"},
+      {"a.jsonld", "application/ld+json"},
+      {"a.mp4", "video/mp4"},
+      {"a.rtf", "application/rtf"},
+      {"a.svg", "image/svg+xml"},
+      {"a.txt", "text/plain"},
+      {"dir/b.min.js", "text/javascript"},
+      {".css", "text/css"},
+      {"splash", "text/html"},
+      {"css", "text/css"},
+      {"a.css/b", "text/html"},
+      {"a.png", "text/html"},
+      {"a.", "text/html"},
+      {"", "text/html"},
   };
   for (const auto& [path, expected] : kCases) {
     EXPECT_EQ(contentTypeForExtension(path), expected) << path;
@@ -87,8 +102,14 @@ TEST(ContentType, SignatureWinsOverExtensionUnlessPlainTextOrSvg) {
       {"missing.css", "body {}", "text/css"},
       {"icon.png", kPng, "image/png"},
       {"icon.txt", kPng, "image/png"},
-      {"style.css", "\xEF\xBB\xBF" "body {}", "text/css"},
-      {"notes.txt", "\xEF\xBB\xBF" "notes", "text/plain"},
+      {"style.css",
+       "\xEF\xBB\xBF"
+       "body {}",
+       "text/css"},
+      {"notes.txt",
+       "\xEF\xBB\xBF"
+       "notes",
+       "text/plain"},
       {"logo.svg", kPng, "image/svg+xml"},
       {"logo.svg", "<html>", "image/svg+xml"},
       {"logo.svgz", kPng, "image/png"},

@@ -45,7 +45,9 @@ TEST(DevToolsConnection, WritesEachCommandAsOneMessage) {
     std::vector<Json> parsed;
     for (const auto& text : messages) parsed.push_back(Json::parse(text, nullptr, false));
     EXPECT_EQ(parsed[0], Json({{"id", 1}, {"method", "Browser.getVersion"}, {"params", Json::object()}}));
-    EXPECT_EQ(parsed[1], Json({{"id", 2}, {"method", "Fetch.fulfillRequest"}, {"sessionId", "session-7"},
+    EXPECT_EQ(parsed[1], Json({{"id", 2},
+                               {"method", "Fetch.fulfillRequest"},
+                               {"sessionId", "session-7"},
                                {"params", {{"requestId", "r\"1"}, {"body", body}}}}));
     // Bytes that are not UTF-8 are replaced rather than breaking the message.
     EXPECT_EQ(parsed[2]["params"]["expression"], "\"bad \xEF\xBF\xBD byte\"");
@@ -70,9 +72,11 @@ TEST(DevToolsConnection, FieldsOfAnotherTypeNeitherThrowNorReachTheHandlers) {
           events.push_back(method + " " + sessionId + " " + params.dump());
         },
         [&] { closed = true; });
-    for (int i = 0; i < 4; ++i) connection.send("Runtime.evaluate", Json::object(), "", [&](const DevToolsReply& reply) { answers.push_back(reply); });
-    const std::string stream = std::string(R"({"id":1,"error":"gone"})") + '\0' + R"({"id":2,"error":{"message":7}})" + '\0' +
-                               R"({"id":3,"result":5})" + '\0' + R"({"id":4,"result":{"v":1}})" + '\0' +
+    for (int i = 0; i < 4; ++i)
+      connection.send("Runtime.evaluate", Json::object(), "",
+                      [&](const DevToolsReply& reply) { answers.push_back(reply); });
+    const std::string stream = std::string(R"({"id":1,"error":"gone"})") + '\0' + R"({"id":2,"error":{"message":7}})" +
+                               '\0' + R"({"id":3,"result":5})" + '\0' + R"({"id":4,"result":{"v":1}})" + '\0' +
                                R"({"method":"Page.loadEventFired","sessionId":7})" + '\0' +
                                R"({"method":"Page.frameNavigated","params":"x"})" + '\0' +
                                R"({"method":"Target.targetCreated","params":{"a":1},"sessionId":"s"})" + '\0';
@@ -108,7 +112,8 @@ TEST(DevToolsConnection, AHandlerThatThrowsOnAMessageDropsOnlyThatMessage) {
         },
         [&] { closed = true; });
     const std::string stream = std::string(R"({"method":"Page.frameNavigated","params":{"frame":{"url":5}}})") + '\0' +
-                               R"({"method":"Page.frameNavigated","params":{"frame":{"url":"https://a.test/"}}})" + '\0';
+                               R"({"method":"Page.frameNavigated","params":{"frame":{"url":"https://a.test/"}}})" +
+                               '\0';
     ASSERT_EQ(write(replies[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
     close(replies[1]);
     for (int turn = 0; turn < 1000 && !closed; ++turn) g_main_context_iteration(nullptr, FALSE);
@@ -128,7 +133,8 @@ TEST(DevToolsConnection, WhatNestsTooDeepIsLeftOutOfTheMessage) {
   bool closed = false;
   {
     DevToolsConnection connection(commands[1], replies[0], nullptr, [&] { closed = true; });
-    connection.send("Runtime.evaluate", Json::object(), "", [&](const DevToolsReply& reply) { answers.push_back(reply); });
+    connection.send("Runtime.evaluate", Json::object(), "",
+                    [&](const DevToolsReply& reply) { answers.push_back(reply); });
     const std::string deep = std::string(20000, '[') + std::string(20000, ']');
     const std::string stream = R"({"id":1,"result":{"kept":1,"deep":)" + deep + "}}" + '\0';
     ASSERT_EQ(write(replies[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));

@@ -62,10 +62,11 @@ TEST(MessageButtons, WindowsIdentifiers) {
     const char* answer;
   };
   const Case cases[] = {
-      {ok, 1, "Ok"},        {ok, 2, "Cancel"},     {ok, 6, "Yes"},       {ok, 7, "No"},          {ok, 1000, "Cancel"},
-      {ok, 0, "Cancel"},    {ok, -1, "Cancel"},    {ok, 3, "Cancel"},    {one, 1000, "Print"},   {one, 1001, "Cancel"},
-      {one, 2, "Cancel"},   {two, 1000, "Print"},  {two, 1001, "Skip"},  {two, 1004, "Cancel"},  {two, 1, "Ok"},
-      {three, 1004, "Card"}, {three, 1008, "Cash"}, {three, 1001, "Back"}, {three, 1000, "Cancel"}, {three, 1002, "Cancel"},
+      {ok, 1, "Ok"},         {ok, 2, "Cancel"},     {ok, 6, "Yes"},          {ok, 7, "No"},
+      {ok, 1000, "Cancel"},  {ok, 0, "Cancel"},     {ok, -1, "Cancel"},      {ok, 3, "Cancel"},
+      {one, 1000, "Print"},  {one, 1001, "Cancel"}, {one, 2, "Cancel"},      {two, 1000, "Print"},
+      {two, 1001, "Skip"},   {two, 1004, "Cancel"}, {two, 1, "Ok"},          {three, 1004, "Card"},
+      {three, 1008, "Cash"}, {three, 1001, "Back"}, {three, 1000, "Cancel"}, {three, 1002, "Cancel"},
   };
   for (const auto& c : cases) EXPECT_EQ(answerForWindowsButton(c.buttons, c.id), c.answer) << c.id;
 }
@@ -77,13 +78,22 @@ TEST(ExtendedPath, PrefixRemovedOnlyFromPlainDrivePaths) {
   const std::string at260 = R"(\\?\C:\)" + std::string(250, 'b') + R"(\cd)";
   const std::string at261 = R"(\\?\C:\)" + std::string(250, 'b') + R"(\cde)";
   // "é" is one UTF-16 unit in two bytes; "😀" two units in four bytes: 259 units, then 261.
-  const std::string wide = R"(\\?\C:\)" + [] { std::string s; for (int i = 0; i < 126; ++i) s += "😀"; return s; }();
+  const std::string wide = R"(\\?\C:\)" + [] {
+    std::string s;
+    for (int i = 0; i < 126; ++i) s += "😀";
+    return s;
+  }();
   const std::string tooWide = wide + "😀";
   const std::pair<std::string, std::string> cases[] = {
       {R"(\\?\C:\Users\till\receipt.pdf)", R"(C:\Users\till\receipt.pdf)"},
       {R"(\\?\d:\x)", R"(d:\x)"},
       {R"(\\?\C:\)", R"(C:\)"},
-      {R"(\\?\C:\caf)" "é" R"(\n)", R"(C:\caf)" "é" R"(\n)"},
+      {R"(\\?\C:\caf)"
+       "é"
+       R"(\n)",
+       R"(C:\caf)"
+       "é"
+       R"(\n)"},
       {R"(\\?\C:\)" + longName, R"(C:\)" + longName},
       {at260, at260.substr(4)},
       {wide, wide.substr(4)},
@@ -110,8 +120,14 @@ TEST(ExtendedPath, PrefixRemovedOnlyFromPlainDrivePaths) {
       {R"(\\?\C:\a?b)", R"(\\?\C:\a?b)"},
       {R"(\\?\C:\a|b)", R"(\\?\C:\a|b)"},
       {"\\\\?\\C:\\a\tb", "\\\\?\\C:\\a\tb"},
-      {"\\\\?\\C:\\a\x7f" "b", "\\\\?\\C:\\a\x7f" "b"},
-      {"\\\\?\\C:\\a\xc2\x85" "b", "\\\\?\\C:\\a\xc2\x85" "b"},
+      {"\\\\?\\C:\\a\x7f"
+       "b",
+       "\\\\?\\C:\\a\x7f"
+       "b"},
+      {"\\\\?\\C:\\a\xc2\x85"
+       "b",
+       "\\\\?\\C:\\a\xc2\x85"
+       "b"},
       {R"(\\?\C:\CON)", R"(\\?\C:\CON)"},
       {R"(\\?\C:\dir\nul.txt)", R"(\\?\C:\dir\nul.txt)"},
       {R"(\\?\C:\Aux .log)", R"(\\?\C:\Aux .log)"},

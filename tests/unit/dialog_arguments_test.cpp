@@ -38,7 +38,8 @@ class Decoding : public ::testing::Test {
 
   static inline const PermissionTable table_{{}, {}, {}, {}, false};
   NoPage page_;
-  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &table_}, page_};
+  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &table_},
+                         page_};
 };
 
 TEST_F(Decoding, MessageDefaultsAndKinds) {
@@ -98,11 +99,14 @@ TEST_F(Decoding, MessageArgumentErrors) {
   const std::string buttons = "invalid args `buttons` for command `message`: ";
   const FailureCase cases[] = {
       {R"({})", "invalid args `message` for command `message`: command message missing required key message"},
-      {R"({"message": null})", "invalid args `message` for command `message`: command message missing required key message"},
+      {R"({"message": null})",
+       "invalid args `message` for command `message`: command message missing required key message"},
       {R"({"message": 5})",
-       "invalid args `message` for command `message`: [json.exception.type_error.302] type must be string, but is number"},
+       "invalid args `message` for command `message`: [json.exception.type_error.302] type must be string, but is "
+       "number"},
       {R"({"message": "m", "title": true})",
-       "invalid args `title` for command `message`: [json.exception.type_error.302] type must be string, but is boolean"},
+       "invalid args `title` for command `message`: [json.exception.type_error.302] type must be string, but is "
+       "boolean"},
       {R"({"message": "m", "kind": ["error"]})",
        "invalid args `kind` for command `message`: [json.exception.type_error.302] type must be string, but is array"},
       {R"({"message": "m", "buttons": "ok"})", buttons + forms},
@@ -157,7 +161,8 @@ TEST_F(Decoding, PickerModesFiltersAndDefaultExtension) {
   EXPECT_TRUE(filtered->types[1].extensions.empty());
   EXPECT_EQ(filtered->defaultExtension, "png");
 
-  auto noExtension = save(R"({"options": {"filters": [{"name": "Any", "extensions": []}, {"name": "T", "extensions": ["txt"]}]}})");
+  auto noExtension =
+      save(R"({"options": {"filters": [{"name": "Any", "extensions": []}, {"name": "T", "extensions": ["txt"]}]}})");
   ASSERT_TRUE(noExtension) << noExtension.error();
   EXPECT_EQ(noExtension->mode, FilePickerMode::Save);
   EXPECT_FALSE(noExtension->defaultExtension);
@@ -206,7 +211,8 @@ TEST_F(Decoding, PickerArgumentErrors) {
   for (const auto& c : cases) EXPECT_TRUE(failsWith(open(c.input), c.error)) << c.input;
   EXPECT_TRUE(failsWith(save(R"({"options": {"filters": [{"name": "a"}]}})"),
                         "invalid args `options` for command `save`: `filters[0]`: missing field `extensions`"));
-  EXPECT_TRUE(failsWith(save(R"({})"), "invalid args `options` for command `save`: command save missing required key options"));
+  EXPECT_TRUE(
+      failsWith(save(R"({})"), "invalid args `options` for command `save`: command save missing required key options"));
 }
 
 class StartPlaces : public Decoding {
@@ -248,12 +254,14 @@ TEST_F(StartPlaces, FolderOrParentAndName) {
 }
 
 TEST_F(StartPlaces, FoldersGetNoProposedName) {
-  auto read = decode("open", Json{{"options", {{"directory", true}, {"defaultPath", (root_ / "sales/new").string()}}}}.dump(),
-                     openRequest);
+  auto read =
+      decode("open", Json{{"options", {{"directory", true}, {"defaultPath", (root_ / "sales/new").string()}}}}.dump(),
+             openRequest);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->folder, root_ / "sales");
   EXPECT_FALSE(read->fileName);
-  auto saved = decode("save", Json{{"options", {{"defaultPath", (root_ / "sales/new.csv").string()}}}}.dump(), saveRequest);
+  auto saved =
+      decode("save", Json{{"options", {{"defaultPath", (root_ / "sales/new.csv").string()}}}}.dump(), saveRequest);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->folder, root_ / "sales");
   EXPECT_EQ(saved->fileName, "new.csv");

@@ -49,7 +49,8 @@ class DialogCommands : public ::testing::Test {
   bridge::CommandSet commands_ = dialogCommands(dialogs_, "Palumeno");
   static inline const PermissionTable table_{{}, {}, {}, {}, false};
   NoPage page_;
-  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &table_}, page_};
+  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &table_},
+                         page_};
 };
 
 TEST_F(DialogCommands, OnlyTheThreeCommandsWaitingOnWorkers) {
@@ -78,7 +79,10 @@ TEST_F(DialogCommands, MessageAsksAndAnswersTheButton) {
   EXPECT_EQ(run("message", R"({"message": "m", "buttons": "YesNo"})"), "Cancel");
   dialogs_->pressed = 1;
   EXPECT_EQ(run("message", R"({"message": "m", "buttons": "YesNo"})"), "No");
-  EXPECT_EQ(run("message", R"({"message": "m", "buttons": "Wrong"})").get<std::string>().rfind("error: invalid args `buttons`", 0), 0u);
+  EXPECT_EQ(run("message", R"({"message": "m", "buttons": "Wrong"})")
+                .get<std::string>()
+                .rfind("error: invalid args `buttons`", 0),
+            0u);
   EXPECT_EQ(dialogs_->questions.size(), 3u) << "a faulty call shows no dialog";
 }
 
@@ -109,7 +113,8 @@ TEST_F(DialogCommands, PickerAnswers) {
     dialogs_->chosen = c.chosen;
     EXPECT_EQ(run(c.command, std::string(R"({"options": )") + c.options + "}"), c.answer) << c.command << c.options;
   }
-  EXPECT_EQ(run("open", "{}"), "error: invalid args `options` for command `open`: command open missing required key options");
+  EXPECT_EQ(run("open", "{}"),
+            "error: invalid args `options` for command `open`: command open missing required key options");
 }
 
 TEST(DialogCommandsWithoutWindow, AnswerAsDismissed) {
@@ -117,14 +122,16 @@ TEST(DialogCommandsWithoutWindow, AnswerAsDismissed) {
   static const PermissionTable table{{}, {}, {}, {}, false};
   bridge::Bridge bridge(bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &table}, page);
   auto commands = dialogCommands(nullptr, "Palumeno");
-  const std::pair<const char*, const char*> cases[] = {
-      {"message", R"({"message": "m", "buttons": "YesNo"})"}, {"open", R"({"options": {}})"}, {"save", R"({"options": {}})"}};
+  const std::pair<const char*, const char*> cases[] = {{"message", R"({"message": "m", "buttons": "YesNo"})"},
+                                                       {"open", R"({"options": {}})"},
+                                                       {"save", R"({"options": {}})"}};
   const Json answers[] = {"Cancel", nullptr, nullptr};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     auto request = std::make_shared<bridge::InvokeRequest>();
     request->body = Json::parse(cases[i].second);
     std::string payload;
-    bridge::Call call(request, cases[i].first, bridge::CallSite{}, bridge, [&](bridge::Answer a) { payload = a.payload; });
+    bridge::Call call(request, cases[i].first, bridge::CallSite{}, bridge,
+                      [&](bridge::Answer a) { payload = a.payload; });
     commands.at(cases[i].first).run(call);
     EXPECT_EQ(Json::parse(payload), answers[i]) << cases[i].first;
   }

@@ -79,7 +79,8 @@ TEST(DocumentRegistry, ContextsGoWithTheirSessionAndNoOtherSessionLosesAny) {
   const Case cases[] = {
       {"the child session is gone", [](DocumentRegistry& d) { d.sessionGone("child"); }, false, false, false},
       {"the child's contexts are cleared", [](DocumentRegistry& d) { d.contextsCleared("child"); }, true, false, false},
-      {"one context of the child is destroyed", [](DocumentRegistry& d) { d.contextDestroyed("child", 1); }, true, false, true},
+      {"one context of the child is destroyed", [](DocumentRegistry& d) { d.contextDestroyed("child", 1); }, true,
+       false, true},
       {"a context of a session never seen is destroyed", [](DocumentRegistry& d) { d.contextDestroyed("stranger", 1); },
        true, true, true},
   };

@@ -7,8 +7,13 @@ namespace {
 
 TEST(Endpoint, VersionEncoding) {
   const std::pair<std::string_view, std::string_view> kCases[] = {
-      {"1.0.0", "1.0.0"}, {"1.0.0+abc", "1.0.0%2Babc"}, {"1.0.0-rc.1", "1.0.0-rc.1"},
-      {"1\x7F\x01", "1%7F%01"}, {"\xC3\xA9", "%C3%A9"}, {"a b/?#%", "a b/?#%"}, {"", ""},
+      {"1.0.0", "1.0.0"},
+      {"1.0.0+abc", "1.0.0%2Babc"},
+      {"1.0.0-rc.1", "1.0.0-rc.1"},
+      {"1\x7F\x01", "1%7F%01"},
+      {"\xC3\xA9", "%C3%A9"},
+      {"a b/?#%", "a b/?#%"},
+      {"", ""},
   };
   for (const auto& [version, encoded] : kCases) EXPECT_EQ(encodedVersion(version), encoded) << version;
 }

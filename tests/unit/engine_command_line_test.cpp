@@ -28,10 +28,12 @@ struct Launch {
 TEST(EngineCommandLine, TheFixedSwitchesAndTheWindow) {
   Launch launch;
   Args args = launch.args();
-  for (const char* arg : {"--remote-debugging-pipe", "--user-data-dir=/home/till/.local/share/palumeno", "--no-first-run",
-                          "--disable-extensions", "--site-per-process", "--class=palumeno", "--ozone-platform=x11"})
+  for (const char* arg :
+       {"--remote-debugging-pipe", "--user-data-dir=/home/till/.local/share/palumeno", "--no-first-run",
+        "--disable-extensions", "--site-per-process", "--class=palumeno", "--ozone-platform=x11"})
     EXPECT_TRUE(has(args, arg)) << arg;
-  EXPECT_TRUE(has(args, "--window-size=" + std::to_string(launch.window.width) + "," + std::to_string(launch.window.height)));
+  EXPECT_TRUE(
+      has(args, "--window-size=" + std::to_string(launch.window.width) + "," + std::to_string(launch.window.height)));
   // The first page is a placeholder named like the window, in an app window; it comes last.
   EXPECT_EQ(args.back(), "--app=data:text/html,<title>" + std::string(launch.window.title) + "</title>");
   EXPECT_FALSE(has(args, "--no-sandbox"));
@@ -43,10 +45,12 @@ TEST(EngineCommandLine, PrivateNamesNeverReachAResolver) {
   EXPECT_TRUE(has(launch.args(), "--host-resolver-rules=MAP app.localhost ~NOTFOUND, MAP ipc.localhost ~NOTFOUND"));
   launch.options.hostResolverRules = {"MAP cloud.example 127.0.0.1:4443"};
   EXPECT_TRUE(has(launch.args(),
-                  "--host-resolver-rules=MAP app.localhost ~NOTFOUND, MAP ipc.localhost ~NOTFOUND, MAP cloud.example 127.0.0.1:4443"));
+                  "--host-resolver-rules=MAP app.localhost ~NOTFOUND, MAP ipc.localhost ~NOTFOUND, MAP cloud.example "
+                  "127.0.0.1:4443"));
   launch.webView.schemes.clear();
   launch.options.hostResolverRules.clear();
-  EXPECT_TRUE(std::ranges::none_of(launch.args(), [](const std::string& a) { return a.starts_with("--host-resolver-rules"); }));
+  EXPECT_TRUE(
+      std::ranges::none_of(launch.args(), [](const std::string& a) { return a.starts_with("--host-resolver-rules"); }));
 }
 
 TEST(EngineCommandLine, RootHeadlessAndExtraSwitches) {

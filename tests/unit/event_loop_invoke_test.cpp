@@ -115,7 +115,12 @@ TEST(EventLoopInvoke, TheLoopsEndEndsEveryWaitNowAndLater) {
   HeldLoop loop;
   bool ran = false;
   auto waiting = std::async(std::launch::async, [&] {
-    return loop.invoke<std::string>([&](Done done) { ran = true; done("ran"); }, "ended");
+    return loop.invoke<std::string>(
+        [&](Done done) {
+          ran = true;
+          done("ran");
+        },
+        "ended");
   });
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "the call did not wait for the main thread";
   loop.endWaits();
@@ -143,7 +148,12 @@ TEST(EventLoopInvoke, TasksOutlivingTheirLoopDoNothing) {
   {
     HeldLoop loop;
     auto waiting = std::async(std::launch::async, [&] {
-      return loop.invoke<std::string>([&](Done done) { ran = true; done("ran"); }, "ended");
+      return loop.invoke<std::string>(
+          [&](Done done) {
+            ran = true;
+            done("ran");
+          },
+          "ended");
     });
     while (loop.held.empty()) std::this_thread::sleep_for(1ms);
     held.swap(loop.held);
@@ -159,7 +169,8 @@ TEST(EventLoopInvoke, OnTheMainThreadTheTaskRunsThereAndThen) {
   std::promise<std::pair<std::string, std::string>> answers;
   loop.post([&] {
     std::string atOnce = loop.invoke<std::string>([](Done done) { done("at once"); }, "ended", 20s, "late");
-    std::string later = loop.invoke<std::string>([&](Done done) { loop.post([done] { done("later"); }); }, "ended", 20s, "late");
+    std::string later =
+        loop.invoke<std::string>([&](Done done) { loop.post([done] { done("later"); }); }, "ended", 20s, "late");
     answers.set_value({atOnce, later});
   });
   auto future = answers.get_future();

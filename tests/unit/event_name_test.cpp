@@ -27,8 +27,8 @@ TEST(EventName, LettersDigitsAndFourMarksAreAllowed) {
 
 TEST(EventName, AnyOtherCharacterIsRefusedNamingTheWholeName) {
   const std::string kRefused[] = {
-      "a b", " ", "a.b", "a\tb", "a\nb", "a|b", "a*", "a+b", "a\\b", "a@b", "a#b", "a'b", "a\"b",
-      "a<b>", "{a}", "caf\xC3\xA9", "\xC3\xBC", "a\0b"s, "a\x7F", "emit!", "x,y", "%20",
+      "a b", " ",    "a.b",  "a\tb", "a\nb",        "a|b",      "a*",    "a+b",   "a\\b",  "a@b", "a#b",
+      "a'b", "a\"b", "a<b>", "{a}",  "caf\xC3\xA9", "\xC3\xBC", "a\0b"s, "a\x7F", "emit!", "x,y", "%20",
   };
   for (const std::string& name : kRefused) {
     const Result<Unit> checked = checkEventName(name);

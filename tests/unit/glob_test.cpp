@@ -16,8 +16,8 @@ struct Case {
 
 void expectCases(const std::vector<Case>& cases) {
   for (const auto& [pattern, text, matches] : cases) {
-    EXPECT_EQ(globMatch(pattern, text), matches) << "pattern " << testing::PrintToString(pattern) << " text "
-                                                 << testing::PrintToString(text);
+    EXPECT_EQ(globMatch(pattern, text), matches)
+        << "pattern " << testing::PrintToString(pattern) << " text " << testing::PrintToString(text);
   }
 }
 
@@ -70,10 +70,10 @@ TEST(Glob, QuestionMarkTakesExactlyOneCharacter) {
       {"m?in", "main", true},
       {"m?in", "min", false},
       {"??", "/a", true},
-      {"?", "\xC3\xA9", true},           // é is one character of two bytes
+      {"?", "\xC3\xA9", true},  // é is one character of two bytes
       {"??", "\xC3\xA9", false},
-      {"?", "\xF0\x9F\x98\x80", true},   // so is an emoji of four
-      {"?", "\xFF", true},               // a stray byte counts as one character
+      {"?", "\xF0\x9F\x98\x80", true},  // so is an emoji of four
+      {"?", "\xFF", true},              // a stray byte counts as one character
       {"?", "\xC3", true},
       {"??", "\xC3(", true},
       {"a?c", "a\nc", true},
@@ -97,18 +97,18 @@ TEST(Glob, ClassesWithRangesAndNegation) {
       {"[^a-c]", "d", true},
       {"[^a-c]", "a", false},
       {"[!a]", "", false},
-      {"[]]", "]", true},          // a ']' first is a member
+      {"[]]", "]", true},  // a ']' first is a member
       {"[]a]", "a", true},
       {"[!]]", "]", false},
       {"[!]]", "x", true},
-      {"[a-]", "-", true},         // a '-' last or first is a member
+      {"[a-]", "-", true},  // a '-' last or first is a member
       {"[-a]", "-", true},
       {"[a-]", "b", false},
-      {"[z-a]", "m", false},       // a reversed range holds nothing
-      {"[*?]", "*", true},         // wildcards are plain inside a class
+      {"[z-a]", "m", false},  // a reversed range holds nothing
+      {"[*?]", "*", true},    // wildcards are plain inside a class
       {"[*?]", "x", false},
       {"[!!]", "!", false},
-      {"[a!]", "!", true},         // '!' is negation only when first
+      {"[a!]", "!", true},                        // '!' is negation only when first
       {"[\xC3\xA0-\xC3\xBF]", "\xC3\xA9", true},  // ranges over code points
       {"[\xC3\xA0-\xC3\xBF]", "e", false},
       {"[!\xC3\xA9]", "\xC3\xA9", false},
@@ -131,7 +131,7 @@ TEST(Glob, BackslashMakesTheNextCharacterLiteral) {
       {"\\a", "a", true},
       {"a\\*b*", "a*bcd", true},
       {"a\\*b*", "axbcd", false},
-      {"[\\]]", "]", true},        // inside a class too
+      {"[\\]]", "]", true},  // inside a class too
       {"[\\]a]", "a", true},
       {"[a\\-z]", "-", true},
       {"[a\\-z]", "m", false},

@@ -15,18 +15,28 @@ Pairs pairsOf(const HttpHeaders& headers) {
 
 TEST(HttpField, Names) {
   const std::pair<std::string_view, bool> kCases[] = {
-      {"Accept", true}, {"x-custom_1", true}, {"!#$%&'*+-.^_`|~", true},
-      {"", false}, {"a b", false}, {"a:b", false}, {"a\r\nb", false}, {"caf\xC3\xA9", false},
-      {"(x)", false}, {"a/b", false}, {"a\"", false}, {std::string_view("a\0", 2), false}, {"a\t", false},
+      {"Accept", true},  {"x-custom_1", true},   {"!#$%&'*+-.^_`|~", true},
+      {"", false},       {"a b", false},         {"a:b", false},
+      {"a\r\nb", false}, {"caf\xC3\xA9", false}, {"(x)", false},
+      {"a/b", false},    {"a\"", false},         {std::string_view("a\0", 2), false},
+      {"a\t", false},
   };
   for (const auto& [name, valid] : kCases) EXPECT_EQ(isHttpFieldName(name), valid) << name;
 }
 
 TEST(HttpField, Values) {
   const std::pair<std::string_view, bool> kCases[] = {
-      {"", true}, {"text/html; q=0.5", true}, {"a\tb", true}, {"caf\xC3\xA9", true}, {"\xFF", true},
-      {"a\r\nX-Evil: 1", false}, {"a\nb", false}, {"a\rb", false}, {std::string_view("a\0", 2), false},
-      {"\x7F", false}, {"\x1F", false},
+      {"", true},
+      {"text/html; q=0.5", true},
+      {"a\tb", true},
+      {"caf\xC3\xA9", true},
+      {"\xFF", true},
+      {"a\r\nX-Evil: 1", false},
+      {"a\nb", false},
+      {"a\rb", false},
+      {std::string_view("a\0", 2), false},
+      {"\x7F", false},
+      {"\x1F", false},
   };
   for (const auto& [value, valid] : kCases) EXPECT_EQ(isHttpFieldValue(value), valid) << value;
 }

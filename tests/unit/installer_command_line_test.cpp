@@ -63,15 +63,23 @@ struct CommandCase {
   std::string parameters;
 };
 
-constexpr std::string_view kNsisPath = R"(C:\Users\Ana Rossi\AppData\Local\Temp\Palumeno-1.2.0-updater-a1B2c3\Palumeno-1.2.0-installer.exe)";
+constexpr std::string_view kNsisPath =
+    R"(C:\Users\Ana Rossi\AppData\Local\Temp\Palumeno-1.2.0-updater-a1B2c3\Palumeno-1.2.0-installer.exe)";
 
 TEST(NsisInstallerCommand, ModeUpdateArgsThenArguments) {
   const CommandCase kCases[] = {
       {"this build", InstallMode::Passive, {}, {}, "/P /R /UPDATE /ARGS"},
       {"basic UI", InstallMode::BasicUi, {}, {}, "/UPDATE /ARGS"},
       {"quiet", InstallMode::Quiet, {}, {}, "/S /R /UPDATE /ARGS"},
-      {"program arguments escaped", InstallMode::Passive, {"", "/x", "--till=3"}, {}, R"(/P /R /UPDATE /ARGS "" "/x" --till=3)"},
-      {"installer arguments as written", InstallMode::Passive, {"a"}, {"/D=C:\\Program Files\\P", "/NCRC"},
+      {"program arguments escaped",
+       InstallMode::Passive,
+       {"", "/x", "--till=3"},
+       {},
+       R"(/P /R /UPDATE /ARGS "" "/x" --till=3)"},
+      {"installer arguments as written",
+       InstallMode::Passive,
+       {"a"},
+       {"/D=C:\\Program Files\\P", "/NCRC"},
        R"(/P /R /UPDATE /ARGS a /D=C:\Program Files\P /NCRC)"},
   };
   for (const auto& [name, mode, programArguments, installerArguments, parameters] : kCases) {
@@ -81,25 +89,42 @@ TEST(NsisInstallerCommand, ModeUpdateArgsThenArguments) {
   }
 }
 
-constexpr std::string_view kMsiPath = R"(C:\Users\Ana Rossi\AppData\Local\Temp\Palumeno-1.2.0-updater-a1B2c3\Palumeno-1.2.0-installer.msi)";
+constexpr std::string_view kMsiPath =
+    R"(C:\Users\Ana Rossi\AppData\Local\Temp\Palumeno-1.2.0-updater-a1B2c3\Palumeno-1.2.0-installer.msi)";
 const std::string kQuotedMsiPath = "\"" + std::string(kMsiPath) + "\"";
 
 TEST(MsiInstallerCommand, PathQuotedModeArgumentsThenRelaunch) {
   const CommandCase kCases[] = {
-      {"this build", InstallMode::Passive, {}, {},
+      {"this build",
+       InstallMode::Passive,
+       {},
+       {},
        "/i " + kQuotedMsiPath + R"( /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="")"},
-      {"basic UI", InstallMode::BasicUi, {}, {},
+      {"basic UI",
+       InstallMode::BasicUi,
+       {},
+       {},
        "/i " + kQuotedMsiPath + R"( /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="")"},
-      {"quiet", InstallMode::Quiet, {}, {},
+      {"quiet",
+       InstallMode::Quiet,
+       {},
+       {},
        "/i " + kQuotedMsiPath + R"( /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="")"},
-      {"program arguments escaped and joined", InstallMode::Passive, {"", "/x", "-k=a b"}, {},
+      {"program arguments escaped and joined",
+       InstallMode::Passive,
+       {"", "/x", "-k=a b"},
+       {},
        "/i " + kQuotedMsiPath + R"( /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=""""" /x -k=""a b""")"},
-      {"installer argument with a space stays unquoted", InstallMode::Passive, {}, {"INSTALLDIR=C:\\Program Files\\P", "/l*v"},
+      {"installer argument with a space stays unquoted",
+       InstallMode::Passive,
+       {},
+       {"INSTALLDIR=C:\\Program Files\\P", "/l*v"},
        "/i " + kQuotedMsiPath +
            R"( /passive /promptrestart INSTALLDIR=C:\Program Files\P /l*v AUTOLAUNCHAPP=True LAUNCHAPPARGS="")"},
   };
   for (const auto& [name, mode, programArguments, installerArguments, parameters] : kCases) {
-    const InstallerCommand command = msiInstallerCommand(kMsiPath, mode, programArguments, installerArguments, "C:\\Windows");
+    const InstallerCommand command =
+        msiInstallerCommand(kMsiPath, mode, programArguments, installerArguments, "C:\\Windows");
     EXPECT_EQ(command.parameters, parameters) << name;
   }
 }

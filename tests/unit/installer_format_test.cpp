@@ -51,12 +51,16 @@ TEST(RecogniseInstaller, ByFirstBytesAndTarget) {
       {"ar magic only", "!<arch>\n", kRefused, kRefused},
       {"ar header cut short", arArchive("debian-binary").substr(0, 67), kRefused, kRefused},
       {"shell script", "#!/bin/sh\n", kRefused, kRefused},
-      {"ELF", "\x7F" "ELF\x02\x01", kRefused, kRefused},
+      {"ELF",
+       "\x7F"
+       "ELF\x02\x01",
+       kRefused, kRefused},
       {"lower-case mz", "mz", kRefused, kRefused},
   };
   for (const auto& [name, bytes, onWindows, onLinux] : kCases) {
     const auto data = bytesOf(bytes);
-    for (const auto& [target, expected] : {std::pair{InstallTarget::Windows, onWindows}, std::pair{InstallTarget::Linux, onLinux}}) {
+    for (const auto& [target, expected] :
+         {std::pair{InstallTarget::Windows, onWindows}, std::pair{InstallTarget::Linux, onLinux}}) {
       const auto format = recogniseInstaller(data, target);
       if (expected) {
         ASSERT_TRUE(format.ok()) << name << ": " << format.error();

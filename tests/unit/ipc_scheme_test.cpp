@@ -30,8 +30,10 @@ void expectResponse(const HttpResponse& response, const Expected& expected) {
 }
 
 HttpRequest requestWith(std::string method) {
-  return {std::move(method), "ipc://localhost/plugin%3Aapp%7Cversion",
-          {{"Origin", "http://app.localhost"}, {"Bridge-Invoke-Key", "k"}}, "{}"};
+  return {std::move(method),
+          "ipc://localhost/plugin%3Aapp%7Cversion",
+          {{"Origin", "http://app.localhost"}, {"Bridge-Invoke-Key", "k"}},
+          "{}"};
 }
 
 const Expected kNotAllowed = {405, {{"Content-Type", "text/plain"}}, "only POST and OPTIONS are allowed"};
@@ -54,9 +56,7 @@ TEST(IpcScheme, MethodsOtherThanPostAreAnsweredAtOnce) {
   }
 }
 
-TEST(IpcScheme, PostIsLeftToTheDispatcher) {
-  EXPECT_FALSE(immediateIpcResponse(requestWith("POST")).has_value());
-}
+TEST(IpcScheme, PostIsLeftToTheDispatcher) { EXPECT_FALSE(immediateIpcResponse(requestWith("POST")).has_value()); }
 
 TEST(IpcScheme, FailuresBeforeDispatchAreServerErrorsInPlainText) {
   const std::pair<HttpResponse, Expected> kCases[] = {
@@ -78,7 +78,9 @@ TEST(IpcScheme, AnswersAreOkWithTheirOutcomeInAHeader) {
        {200, {{"Content-Type", "application/octet-stream"}, {"Bridge-Response", "ok"}}, "\0\x01\xFF"s}},
       {Answer::raw(""), {200, {{"Content-Type", "application/octet-stream"}, {"Bridge-Response", "ok"}}, ""}},
       {Answer::error("Command close_splash not found"),
-       {200, {{"Content-Type", "application/json"}, {"Bridge-Response", "error"}}, R"("Command close_splash not found")"}},
+       {200,
+        {{"Content-Type", "application/json"}, {"Bridge-Response", "error"}},
+        R"("Command close_splash not found")"}},
   };
   for (const auto& [answer, expected] : kCases) {
     SCOPED_TRACE(answer.payload);

@@ -49,7 +49,9 @@ class Minisign : public ::testing::Test {
     file_.append(100000, 'x');
     writeFile(dir_ / "file", file_);
     for (const char* name : {"a", "b"}) {
-      ASSERT_EQ(runMinisign({"-G", "-W", "-p", dir_ / (std::string(name) + ".pub"), "-s", dir_ / (std::string(name) + ".key")}), 0);
+      ASSERT_EQ(runMinisign(
+                    {"-G", "-W", "-p", dir_ / (std::string(name) + ".pub"), "-s", dir_ / (std::string(name) + ".key")}),
+                0);
     }
     const std::pair<const char*, std::vector<std::string>> signings[] = {
         {"prehashed.sig", {"-s", dir_ / "a.key"}},

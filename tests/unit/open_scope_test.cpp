@@ -17,26 +17,26 @@ const ScopeCase kCases[] = {
     {"mailto:anna@example.com", true},
     {"mailto:anna", true},
     {"tel:0612345678", true},
-    {"tel:+39061234567", false},          // the plus sign is no word character
-    {"mailto:?subject=Scontrino", false}, // a subject without a recipient
-    {"HTTPS://example.com/", false},      // the scheme is compared as written
+    {"tel:+39061234567", false},           // the plus sign is no word character
+    {"mailto:?subject=Scontrino", false},  // a subject without a recipient
+    {"HTTPS://example.com/", false},       // the scheme is compared as written
     {"Https://example.com/", false},
     {"MAILTO:anna@example.com", false},
-    {"https://a", false},                 // a word character, but nothing after it
+    {"https://a", false},  // a word character, but nothing after it
     {"https://ab", true},
-    {"https://a\n", false},               // "." takes anything but a line feed
+    {"https://a\n", false},  // "." takes anything but a line feed
     {"https://a\r", true},
     {"https://a\nb", false},
     {"https://\nab", false},
-    {"https://ñu", true},                 // Unicode letters are word characters
+    {"https://ñu", true},  // Unicode letters are word characters
     {"https://名前", true},
-    {"https://Ⅻx", true},                 // a letter number is alphabetic
-    {"https://_x", true},                 // connector punctuation
+    {"https://Ⅻx", true},  // a letter number is alphabetic
+    {"https://_x", true},  // connector punctuation
     {"https://‿x", true},
-    {"https://\u0301x", true},            // a combining mark
-    {"https://\u200dx", true},            // the zero-width joiner and non-joiner are join controls
+    {"https://\u0301x", true},  // a combining mark
+    {"https://\u200dx", true},  // the zero-width joiner and non-joiner are join controls
     {"https://\u200cx", true},
-    {"https://²x", false},                // other numbers are not word characters
+    {"https://²x", false},  // other numbers are not word characters
     {"https://-x", false},
     {"https:// x", false},
     {"https://", false},
@@ -44,9 +44,9 @@ const ScopeCase kCases[] = {
     {"ftp://example.com/", false},
     {"file:///etc/passwd", false},
     {"javascript:alert(1)", false},
-    {" https://example.com/", false},     // only the beginning counts, and it is anchored
+    {" https://example.com/", false},  // only the beginning counts, and it is anchored
     {"", false},
-    {"https://e\xff", false},             // not UTF-8
+    {"https://e\xff", false},  // not UTF-8
 };
 
 TEST(OpenScope, AdmitsWebMailAndPhoneAddressesThatStartWithAWordCharacter) {

@@ -89,10 +89,8 @@ TEST(CallOrigin, UnderAnAppUrlThatIsNoWebOriginMeansInsideItsPath) {
   expectOrigins("file:///opt/pos/app", kWithoutSlash);
 
   const OriginCase kWithPort[] = {
-      {"ftp://files.example:2121/app/", true},
-      {"ftp://files.example:2121/app/x", true},
-      {"ftp://files.example/app/x", false},
-      {"ftp://files.example:2122/app/x", false},
+      {"ftp://files.example:2121/app/", true},   {"ftp://files.example:2121/app/x", true},
+      {"ftp://files.example/app/x", false},      {"ftp://files.example:2122/app/x", false},
       {"ftp://other.example:2121/app/x", false},
   };
   expectOrigins("ftp://files.example:2121/app/", kWithPort);
@@ -100,12 +98,9 @@ TEST(CallOrigin, UnderAnAppUrlThatIsNoWebOriginMeansInsideItsPath) {
 
 TEST(CallOrigin, AnAppServedOverHttpMakesItsWholeHostLocal) {
   const OriginCase kCases[] = {
-      {"http://localhost:1420/", true},
-      {"http://localhost:1420/deep/page.html", true},
-      {"http://localhost:9000/", true},
-      {"https://localhost/", true},
-      {"http://127.0.0.1:1420/", false},
-      {"http://localhost.evil.com:1420/", false},
+      {"http://localhost:1420/", true},  {"http://localhost:1420/deep/page.html", true},
+      {"http://localhost:9000/", true},  {"https://localhost/", true},
+      {"http://127.0.0.1:1420/", false}, {"http://localhost.evil.com:1420/", false},
       {"ws://localhost:1420/", false},
   };
   expectOrigins("http://localhost:1420/", kCases);

@@ -57,7 +57,8 @@ TEST(SizeLimits, OversizeInputIsRefusedAndOversizeAnswersBecomeErrors) {
   const std::string huge(kMaxIncoming + 1, ' ');
   bridge.onPageMessage(huge, "http://app.localhost/", "top");
   ASSERT_EQ(page.scripts.size(), 1u);
-  EXPECT_EQ(page.scripts[0].second, "console.error(\"the posted message is too large (33554433 bytes; at most 33554432)\")");
+  EXPECT_EQ(page.scripts[0].second,
+            "console.error(\"the posted message is too large (33554433 bytes; at most 33554432)\")");
 
   std::optional<HttpResponse> answered;
   bridge.onProtocolRequest({"POST", "http://ipc.localhost/plugin%3Aapp%7Cversion", {}, huge}, "top",

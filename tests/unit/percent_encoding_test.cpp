@@ -63,8 +63,12 @@ TEST(Utf8Lossy, KeepsValidTextAndReplacesEachMaximalSubpart) {
       {"\xC3", R},
       {"\xE2\x82", R},
       {"\xF0\x9F\x98", R},
-      {"\xE2\x82" "A", R + "A"},
-      {"\xF0\x9F\x98" "\xE2\x82\xAC", R + "\xE2\x82\xAC"},
+      {"\xE2\x82"
+       "A",
+       R + "A"},
+      {"\xF0\x9F\x98"
+       "\xE2\x82\xAC",
+       R + "\xE2\x82\xAC"},
       {"\xC3\xC3\xA9", R + "\xC3\xA9"},
       // the example of the Unicode Standard's "U+FFFD substitution of maximal subparts"
       {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "a" + R + R + R + "b" + R + "c" + R + R + "d"},

@@ -21,27 +21,31 @@ struct PluginGrant {
 };
 
 const PluginGrant kExpectedGrants[] = {
-    {"app", 8, "bridge_version bundle_type identifier name register_listener remove_listener "
-               "supports_multiple_windows version"},
+    {"app", 8,
+     "bridge_version bundle_type identifier name register_listener remove_listener "
+     "supports_multiple_windows version"},
     {"dialog", 3, "message open save"},
     {"event", 4, "emit emit_to listen unlisten"},
     {"image", 5, "from_bytes from_path new rgba size"},
-    {"menu", 22, "append create_default get insert is_checked is_enabled items new popup prepend remove remove_at "
-                 "set_accelerator set_as_app_menu set_as_help_menu_for_nsapp set_as_window_menu "
-                 "set_as_windows_menu_for_nsapp set_checked set_enabled set_icon set_text text"},
+    {"menu", 22,
+     "append create_default get insert is_checked is_enabled items new popup prepend remove remove_at "
+     "set_accelerator set_as_app_menu set_as_help_menu_for_nsapp set_as_window_menu "
+     "set_as_windows_menu_for_nsapp set_checked set_enabled set_icon set_text text"},
     {"path", 8, "basename dirname extname is_absolute join normalize resolve resolve_directory"},
     {"process", 2, "exit restart"},
     {"resources", 1, "close"},
     {"shell", 1, "open"},
-    {"tray", 12, "get_by_id new remove_by_id set_icon set_icon_as_template set_icon_with_as_template set_menu "
-                 "set_show_menu_on_left_click set_temp_dir_path set_title set_tooltip set_visible"},
+    {"tray", 12,
+     "get_by_id new remove_by_id set_icon set_icon_as_template set_icon_with_as_template set_menu "
+     "set_show_menu_on_left_click set_temp_dir_path set_title set_tooltip set_visible"},
     {"updater", 4, "check download download_and_install install"},
     {"webview", 4, "get_all_webviews internal_toggle_devtools webview_position webview_size"},
-    {"window", 35, "activity_name available_monitors close current_monitor cursor_position get_all_windows hide "
-                   "inner_position inner_size internal_toggle_maximize is_always_on_top is_closable is_decorated "
-                   "is_enabled is_focused is_fullscreen is_maximizable is_maximized is_minimizable is_minimized "
-                   "is_resizable is_visible maximize minimize monitor_from_point outer_position outer_size "
-                   "primary_monitor scale_factor scene_identifier set_focus set_title show theme title"},
+    {"window", 35,
+     "activity_name available_monitors close current_monitor cursor_position get_all_windows hide "
+     "inner_position inner_size internal_toggle_maximize is_always_on_top is_closable is_decorated "
+     "is_enabled is_focused is_fullscreen is_maximizable is_maximized is_minimizable is_minimized "
+     "is_resizable is_visible maximize minimize monitor_from_point outer_position outer_size "
+     "primary_monitor scale_factor scene_identifier set_focus set_title show theme title"},
 };
 
 std::vector<std::string> expectedCommands(const PluginGrant& grant) {
@@ -123,8 +127,7 @@ TEST(Permissions, AppPagesMayCallEveryGrantedCommandFromMainAndSplash) {
 
 TEST(Permissions, HostedApplicationIsRefusedEveryCommand) {
   const CallOrigin kRemotes[] = {
-      kHostedApp,
-      originAt(false, "http", "app.localhost", "/"),  // only the flag counts, not where the URL points
+      kHostedApp, originAt(false, "http", "app.localhost", "/"),  // only the flag counts, not where the URL points
   };
   for (const CallOrigin& origin : kRemotes) {
     for (const CommandEntries& command : permissionTable().allowed) {
@@ -169,12 +172,13 @@ TEST(Permissions, WindowLabelsOtherThanMainAndSplashAreRefused) {
     std::string_view webview;
     bool allowed;
   };
+  // "MAIN" under a web view "main": there is no web view pattern, so the web view's label cannot rescue it.
   const Case kCases[] = {
       {"main", "main", true},
       {"splash", "splash", true},
       {"main", "other", true},
       {"Main", "Main", false},
-      {"MAIN", "main", false},  // no web view pattern, so the web view's label cannot rescue it
+      {"MAIN", "main", false},
       {"other", "main", false},
       {"Splash", "splash", false},
       {"main ", "main", false},
@@ -274,7 +278,9 @@ constexpr CommandEntries kDenied[] = {
 
 const PermissionTable kSmallTable{.allowed = kAllowed, .denied = kDenied, .commandScopes = {}, .globalScopes = {}};
 
-CallOrigin remoteAt(std::string host, std::string path) { return originAt(false, "https", std::move(host), std::move(path)); }
+CallOrigin remoteAt(std::string host, std::string path) {
+  return originAt(false, "https", std::move(host), std::move(path));
+}
 
 TEST(Permissions, ResolvesOriginsWindowsWebViewsAndDenials) {
   using Keys = std::optional<std::vector<std::uint64_t>>;
@@ -324,8 +330,7 @@ TEST(Permissions, ResolvesOriginsWindowsWebViewsAndDenials) {
       actual.emplace();
       for (const PermissionEntry& entry : *entries) actual->push_back(entry.scope.value_or(0));
     }
-    EXPECT_EQ(actual, keys) << command << " window " << window << " web view " << webview << " local "
-                            << origin.local;
+    EXPECT_EQ(actual, keys) << command << " window " << window << " web view " << webview << " local " << origin.local;
   }
 }
 

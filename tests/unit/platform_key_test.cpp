@@ -32,13 +32,19 @@ TEST(PlatformKey, Resolution) {
       {{"linux-x86_64", "linux-x86_64-deb"}, std::nullopt, kLinuxDeb, "linux-x86_64-deb"},
       {{"linux-x86_64", "linux-x86_64-rpm"}, std::nullopt, kLinuxDeb, "linux-x86_64"},
       {{"windows-x86_64"}, std::nullopt, kWindowsNsis, "windows-x86_64"},
-      {{"windows-x86_64-msi"}, std::nullopt, kWindowsNsis,
+      {{"windows-x86_64-msi"},
+       std::nullopt,
+       kWindowsNsis,
        "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were found in the response "
        "`platforms` object"},
-      {{}, std::nullopt, {"linux", "x86_64", std::nullopt},
+      {{},
+       std::nullopt,
+       {"linux", "x86_64", std::nullopt},
        "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object"},
       {{"win7", "windows-x86_64"}, "win7", kWindowsNsis, "win7"},
-      {{"Win7", "windows-x86_64"}, "win7", kWindowsNsis,
+      {{"Win7", "windows-x86_64"},
+       "win7",
+       kWindowsNsis,
        "the platform `win7` was not found in the response `platforms` object"},
   };
   for (const auto& c : kCases) {

@@ -19,7 +19,8 @@ TEST(PluginSettings, EachSectionIsCheckedByItsPlugin) {
       {R"({"updater": {"endpoints": []}})", "invalid settings for plugins.updater: missing field `pubkey`"},
       {R"({})", "invalid settings for plugins.updater: missing field `pubkey`"},
       {R"({"updater": {"pubkey": "k", "endpoints": ["http://a.test/"]}})",
-       "invalid settings for plugins.updater: The configured updater endpoint must use a secure protocol like `https`."},
+       "invalid settings for plugins.updater: The configured updater endpoint must use a secure protocol like "
+       "`https`."},
       {R"(["updater"])", "the plugin settings are not a JSON object"},
       {R"({"updater": )", "the plugin settings are not a JSON object"},
   };
@@ -59,7 +60,8 @@ TEST(PluginSettings, ABadSectionStopsTheProgramBeforeAnyWindow) {
   int status = app.run();
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(said, "error while running Palumeno desktop: invalid settings for plugins.updater: missing field `pubkey`\n");
+  EXPECT_EQ(said,
+            "error while running Palumeno desktop: invalid settings for plugins.updater: missing field `pubkey`\n");
   EXPECT_EQ(windows.opened, 0);
   EXPECT_EQ(dialogs.shown, 0);
 }

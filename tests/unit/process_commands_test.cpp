@@ -31,10 +31,12 @@ class ProcessCommands : public ::testing::Test {
 
   std::vector<int> exits_;
   int restarts_ = 0;
-  bridge::CommandSet commands_ = processCommands({[this](int status) { exits_.push_back(status); }, [this] { ++restarts_; }});
+  bridge::CommandSet commands_ =
+      processCommands({[this](int status) { exits_.push_back(status); }, [this] { ++restarts_; }});
   static inline const PermissionTable kNoTable{{}, {}, {}, {}, false};
   NoPage page_;
-  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &kNoTable}, page_};
+  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &kNoTable},
+                         page_};
 };
 
 TEST_F(ProcessCommands, ExitAsksForTheStatusGiven) {
@@ -47,19 +49,15 @@ TEST_F(ProcessCommands, ExitAsksForTheStatusGiven) {
 }
 
 TEST_F(ProcessCommands, ExitRefusesAnythingButA32BitInteger) {
-  const std::string range = "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647";
+  const std::string range =
+      "invalid args `code` for command `exit`: expected an integer from -2147483648 to 2147483647";
   const std::string missing = "invalid args `code` for command `exit`: command exit missing required key code";
   const std::pair<Json, std::string> cases[] = {
-      {Json::object(), missing},
-      {{{"code", nullptr}}, missing},
-      {Json::array(), missing},
-      {{{"code", 2147483648LL}}, range},
-      {{{"code", -2147483649LL}}, range},
-      {{{"code", 1.5}}, range},
-      {{{"code", 3.0}}, range},
-      {{{"code", "3"}}, range},
-      {{{"code", true}}, range},
-      {{{"code", Json::array({3})}}, range},
+      {Json::object(), missing},          {{{"code", nullptr}}, missing},
+      {Json::array(), missing},           {{{"code", 2147483648LL}}, range},
+      {{{"code", -2147483649LL}}, range}, {{{"code", 1.5}}, range},
+      {{{"code", 3.0}}, range},           {{{"code", "3"}}, range},
+      {{{"code", true}}, range},          {{{"code", Json::array({3})}}, range},
   };
   for (const auto& [args, text] : cases) {
     auto answer = run("exit", args);

@@ -34,7 +34,8 @@ class ProfilePreferences : public ::testing::Test {
   fs::path root_;
 };
 
-const Json kHostSettings = Json::parse(R"({"browser": {"custom_chrome_frame": false}, "profile": {"cookie_controls_mode": 0}})");
+const Json kHostSettings =
+    Json::parse(R"({"browser": {"custom_chrome_frame": false}, "profile": {"cookie_controls_mode": 0}})");
 
 TEST_F(ProfilePreferences, SetsItsSettingsAndKeepsTheRest) {
   write(R"({"browser": {"custom_chrome_frame": true, "window_placement": {"left": 4}},
@@ -62,11 +63,13 @@ TEST_F(ProfilePreferences, ASectionOfTheWrongShapeIsResetAlone) {
     write(std::string(R"({"profile": {"name": "till"}, "browser": )") + damaged + "}");
     EXPECT_NO_THROW(applyProfilePreferences(root_)) << damaged;
     EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false},
-                                         "profile": {"name": "till", "cookie_controls_mode": 0}})")) << damaged;
+                                         "profile": {"name": "till", "cookie_controls_mode": 0}})"))
+        << damaged;
     write(std::string(R"({"browser": {"window_placement": {"left": 4}}, "profile": )") + damaged + "}");
     EXPECT_NO_THROW(applyProfilePreferences(root_)) << damaged;
     EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false, "window_placement": {"left": 4}},
-                                         "profile": {"cookie_controls_mode": 0}})")) << damaged;
+                                         "profile": {"cookie_controls_mode": 0}})"))
+        << damaged;
   }
 }
 

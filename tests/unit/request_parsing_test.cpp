@@ -94,14 +94,15 @@ TEST(ProtocolRequest, EveryRequiredHeaderMustBePresentAndVisibleText) {
   std::vector<HeaderCase> cases;
   for (const std::string header : {"Bridge-Invoke-Key", "Origin", "Bridge-Callback", "Bridge-Error"}) {
     cases.push_back({header, std::nullopt, "missing " + header + " header"});
-    for (const std::string& value : kNotText) cases.push_back({header, value, header + " header value must be a string"});
+    for (const std::string& value : kNotText)
+      cases.push_back({header, value, header + " header value must be a string"});
   }
   expectHeaderFailures(cases);
 }
 
 TEST(ProtocolRequest, CallbackIdentifiersMustBeUnsigned32BitDecimals) {
-  const std::string kNotNumbers[] = {"",    "-1",  "+1", "1.5", "1e3", "0x10", " 1",
-                                     "1 ",  "12a", "a",  "1,2", "4294967296", "99999999999999999999"};
+  const std::string kNotNumbers[] = {
+      "", "-1", "+1", "1.5", "1e3", "0x10", " 1", "1 ", "12a", "a", "1,2", "4294967296", "99999999999999999999"};
   std::vector<HeaderCase> cases;
   for (const std::string header : {"Bridge-Callback", "Bridge-Error"}) {
     for (const std::string& value : kNotNumbers) {
@@ -141,7 +142,8 @@ TEST(ProtocolRequest, AcceptedHeaderValues) {
 TEST(ProtocolRequest, HeaderNamesAreMatchedInAnyCase) {
   HttpRequest request = goodRequest();
   for (HttpHeader& header : request.headers) {
-    std::ranges::transform(header.name, header.name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(header.name, header.name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   }
   const Result<InvokeRequest> call = parseProtocolRequest(request);
   ASSERT_TRUE(call.ok()) << call.error();
@@ -152,10 +154,13 @@ TEST(ProtocolRequest, HeaderNamesAreMatchedInAnyCase) {
 TEST(ProtocolRequest, TheFirstFailingStepGivesTheText) {
   const std::pair<HttpRequest, std::string> kCases[] = {
       {HttpRequest{"POST", "ipc://localhost/x", {}, ""}, "missing Bridge-Invoke-Key header"},
-      {withHeader("Bridge-Invoke-Key", std::nullopt, withHeader("Origin", std::nullopt)), "missing Bridge-Invoke-Key header"},
+      {withHeader("Bridge-Invoke-Key", std::nullopt, withHeader("Origin", std::nullopt)),
+       "missing Bridge-Invoke-Key header"},
       {withHeader("Origin", "null", withHeader("Bridge-Callback", "x")), "Origin header is not a valid URL"},
-      {withHeader("Bridge-Callback", "x", withHeader("Bridge-Error", std::nullopt)), "Bridge-Callback header value must be a numeric string"},
-      {withHeader("Bridge-Error", "x", withHeader("Content-Type", "text/plain")), "Bridge-Error header value must be a numeric string"},
+      {withHeader("Bridge-Callback", "x", withHeader("Bridge-Error", std::nullopt)),
+       "Bridge-Callback header value must be a numeric string"},
+      {withHeader("Bridge-Error", "x", withHeader("Content-Type", "text/plain")),
+       "Bridge-Error header value must be a numeric string"},
   };
   for (const auto& [request, error] : kCases) {
     const Result<InvokeRequest> call = parseProtocolRequest(request);
@@ -185,7 +190,8 @@ TEST(ProtocolRequest, TheContentTypeDecidesHowTheBodyIsRead) {
       {"application/json; charset", "true", InvokeBody(Json(true))},
       {"text/plain", "x", Error{"content type text/plain is not implemented"}},
       {"Text/Plain; charset=utf-8", "x", Error{"content type text/plain is not implemented"}},
-      {"application/x-www-form-urlencoded", "a=1", Error{"content type application/x-www-form-urlencoded is not implemented"}},
+      {"application/x-www-form-urlencoded", "a=1",
+       Error{"content type application/x-www-form-urlencoded is not implemented"}},
       {"multipart/form-data; boundary=x", "", Error{"content type multipart/form-data is not implemented"}},
       {"application/jsonx", "{}", Error{"content type application/jsonx is not implemented"}},
       {"", "{}", Error{"unknown content type"}},
@@ -327,8 +333,8 @@ TEST(PostedMessage, OptionalMembersHaveDefaults) {
       {messageWith({{"unknown", 1}}), 2, true, kPayload},
       {R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":null,"options":null})", 0, false,
        Json(nullptr)},
-      {R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","options":{"customProtocolIpcBlocked":null}})", 0,
-       false, Json::object()},
+      {R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","options":{"customProtocolIpcBlocked":null}})",
+       0, false, Json::object()},
   };
   for (const auto& [text, headers, blocked, body] : kCases) {
     SCOPED_TRACE(text);
@@ -369,7 +375,8 @@ TEST(PostedMessage, AnythingElseFailsWithAText) {
        "invalid message: `error` must be an unsigned 32-bit integer"},
       {messageWith({{"options", 5}}), "invalid message: `options` must be an object"},
       {messageWith({{"options", "headers"}}), "invalid message: `options` must be an object"},
-      {messageWith({{"options", {{"headers", {"a", "b"}}}}}), "invalid message: `options.headers` must be an object of strings"},
+      {messageWith({{"options", {{"headers", {"a", "b"}}}}}),
+       "invalid message: `options.headers` must be an object of strings"},
       {messageWith({{"options", {{"headers", {{"Bridge-Channel-Id", 17}}}}}}),
        "invalid message: `options.headers` must be an object of strings"},
       {messageWith({{"options", {{"customProtocolIpcBlocked", "yes"}}}}),
@@ -411,8 +418,7 @@ TEST(PostedMessage, TheSourceMustBeAUrl) {
 // the ipc scheme, is refused with a text instead of exhausting the stack of whatever walks the value.
 TEST(NestedInput, DeepNestingIsRefusedOnBothTransports) {
   const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
-  const std::string posted =
-      R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + deep + "}";
+  const std::string posted = R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + deep + "}";
   const Result<InvokeRequest> call = parsePostedMessage(posted, kSource);
   ASSERT_FALSE(call.ok());
   EXPECT_EQ(call.error(), "the JSON text is nested more than 128 levels deep");
@@ -425,7 +431,8 @@ TEST(NestedInput, DeepNestingIsRefusedOnBothTransports) {
 
   // Exactly at the bound is fine, and brackets inside strings are only text.
   const std::string atBound = std::string(127, '[') + R"("[[[[[[[[[[[[[[[[[[[[[\"[[")" + std::string(127, ']');
-  const std::string fine = R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + atBound + "}";
+  const std::string fine =
+      R"({"cmd":"c","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k","payload":)" + atBound + "}";
   EXPECT_TRUE(parsePostedMessage(fine, kSource).ok());
 }
 

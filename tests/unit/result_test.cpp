@@ -27,7 +27,9 @@ TEST(Result, StepsRunOnValuesAndPassErrorsOnAsTheyAre) {
   };
   auto describe = [](const Result<std::string>& r) {
     if (r) return *r;
-    return r.error() + (r.errorKind() == ErrorKind::Argument ? " [argument]" : r.errorKind() == ErrorKind::Other ? " [other]" : " [?]");
+    return r.error() + (r.errorKind() == ErrorKind::Argument ? " [argument]"
+                        : r.errorKind() == ErrorKind::Other  ? " [other]"
+                                                             : " [?]");
   };
   const Case cases[] = {{"12", "6!"}, {"7", "odd [other]"}, {"x", "not a number: x [argument]"}};
   for (const auto& c : cases) {

@@ -77,35 +77,12 @@ TEST(SemanticVersionParse, RejectsWithThePartAtFault) {
 // Each row orders strictly before the next.
 TEST(SemanticVersionOrder, AscendingChain) {
   const std::string_view kAscending[] = {
-      "0.9.99",
-      "1.0.0-0",
-      "1.0.0-2",
-      "1.0.0-10",
-      "1.0.0-99999999999999999999999",
-      "1.0.0-a",
-      "1.0.0-alpha",
-      "1.0.0-alpha.1",
-      "1.0.0-alpha.beta",
-      "1.0.0-beta",
-      "1.0.0-beta.2",
-      "1.0.0-beta.11",
-      "1.0.0-rc.1",
-      "1.0.0-rc.1+build",
-      "1.0.0",
-      "1.0.0+0",
-      "1.0.0+00",
-      "1.0.0+1",
-      "1.0.0+1.0",
-      "1.0.0+01",
-      "1.0.0+2",
-      "1.0.0+10",
-      "1.0.0+A",
-      "1.0.0+a",
-      "1.0.0+abc",
-      "1.0.1",
-      "1.1.0",
-      "2.0.0",
-      "10.0.0",
+      "0.9.99",       "1.0.0-0",       "1.0.0-2",       "1.0.0-10",         "1.0.0-99999999999999999999999",
+      "1.0.0-a",      "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+      "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",    "1.0.0-rc.1+build", "1.0.0",
+      "1.0.0+0",      "1.0.0+00",      "1.0.0+1",       "1.0.0+1.0",        "1.0.0+01",
+      "1.0.0+2",      "1.0.0+10",      "1.0.0+A",       "1.0.0+a",          "1.0.0+abc",
+      "1.0.1",        "1.1.0",         "2.0.0",         "10.0.0",
   };
   for (std::size_t i = 0; i + 1 < std::size(kAscending); ++i) {
     const SemanticVersion lower = parsed(kAscending[i]);
@@ -125,14 +102,10 @@ TEST(SemanticVersionOrder, UpdateDecisionAgainstCurrent) {
     bool different;
   };
   const Case kCases[] = {
-      {"1.0.0", "1.2.0", true, true},
-      {"1.0.0", "1.0.0", false, false},
-      {"1.2.0", "1.0.0", false, true},
-      {"1.0.0", "1.0.0+1", true, true},
-      {"1.0.0", "1.0.0+2", true, true},
-      {"1.0.0", "1.0.0-rc.1", false, true},
-      {"1.0.0+abc", "1.0.0+abc", false, false},
-      {"1.0.0+1", "1.0.0+01", true, true},
+      {"1.0.0", "1.2.0", true, true},           {"1.0.0", "1.0.0", false, false},
+      {"1.2.0", "1.0.0", false, true},          {"1.0.0", "1.0.0+1", true, true},
+      {"1.0.0", "1.0.0+2", true, true},         {"1.0.0", "1.0.0-rc.1", false, true},
+      {"1.0.0+abc", "1.0.0+abc", false, false}, {"1.0.0+1", "1.0.0+01", true, true},
       {"1.0.0+01", "1.0.0+1", false, true},
   };
   for (const auto& [current, offered, newer, different] : kCases) {

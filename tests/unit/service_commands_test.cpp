@@ -51,8 +51,8 @@ class ServiceCommands : public ::testing::Test {
   NoWindow window_;
   bridge::CoreContext core_{hostConfig(), window_, {}};
   NoPage page_;
-  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &permissionTable()},
-                         page_};
+  bridge::Bridge bridge_{
+      bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &permissionTable()}, page_};
 };
 
 TEST_F(ServiceCommands, PluginsAreRegisteredInTheirOrder) {
@@ -70,9 +70,9 @@ TEST_F(ServiceCommands, EveryPermittedCommandHasAHandlerAndNoOtherHasOne) {
   std::vector<std::string> listed = bridge_.commandNames();
   std::set<std::string> handled(listed.begin(), listed.end());
   EXPECT_EQ(handled.size(), listed.size());
-  for (const auto& command : handled) EXPECT_TRUE(permitted.contains(command)) << command << " has a handler outside the table";
-  for (const auto& command : permitted)
-    EXPECT_TRUE(handled.contains(command)) << command << " has no handler";
+  for (const auto& command : handled)
+    EXPECT_TRUE(permitted.contains(command)) << command << " has a handler outside the table";
+  for (const auto& command : permitted) EXPECT_TRUE(handled.contains(command)) << command << " has no handler";
 }
 
 TEST_F(ServiceCommands, CommandsThatWouldRunProgramsAreRefused) {

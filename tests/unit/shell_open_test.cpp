@@ -24,16 +24,36 @@ using namespace std::chrono_literals;
 
 TEST(ProgramNames, AcceptedNamesAfterUnicodeLowerCasing) {
   const std::pair<const char*, const char*> accepted[] = {
-      {"open", "open"},           {"start", "start"},           {"xdg-open", "xdg-open"}, {"gio", "gio"},
-      {"gnome-open", "gnome-open"}, {"kde-open", "kde-open"},   {"wslview", "wslview"},   {"firefox", "firefox"},
-      {"chrome", "google-chrome"}, {"google chrome", "google-chrome"}, {"chromium", "chromium"},
-      {"safari", "safari"},       {"FireFox", "firefox"},       {"GOOGLE CHROME", "google-chrome"},
+      {"open", "open"},
+      {"start", "start"},
+      {"xdg-open", "xdg-open"},
+      {"gio", "gio"},
+      {"gnome-open", "gnome-open"},
+      {"kde-open", "kde-open"},
+      {"wslview", "wslview"},
+      {"firefox", "firefox"},
+      {"chrome", "google-chrome"},
+      {"google chrome", "google-chrome"},
+      {"chromium", "chromium"},
+      {"safari", "safari"},
+      {"FireFox", "firefox"},
+      {"GOOGLE CHROME", "google-chrome"},
       {"\u212Ade-open", "kde-open"},  // the Kelvin sign lower-cases to "k"
   };
-  for (const auto& [given, program] : accepted) EXPECT_EQ(programFor(given), std::optional<std::string>(program)) << given;
-  const std::string refused[] = {"google-chrome", "googlechrome", "google  chrome", " firefox", "firefox ", "fırefox",
+  for (const auto& [given, program] : accepted)
+    EXPECT_EQ(programFor(given), std::optional<std::string>(program)) << given;
+  const std::string refused[] = {"google-chrome",
+                                 "googlechrome",
+                                 "google  chrome",
+                                 " firefox",
+                                 "firefox ",
+                                 "fırefox",
                                  "F\u0130REFOX",  // the dotted capital I lower-cases to "i" and a combining dot
-                                 "", "sh", "/usr/bin/firefox", "firefox\n", std::string(200, 'a')};
+                                 "",
+                                 "sh",
+                                 "/usr/bin/firefox",
+                                 "firefox\n",
+                                 std::string(200, 'a')};
   for (const auto& given : refused) EXPECT_EQ(programFor(given), std::nullopt) << given;
 }
 
@@ -47,8 +67,8 @@ class RecordingPrograms : public ::testing::Test {
     for (const char* name : {"firefox", "google-chrome"}) {
       fs::path script = folder_ / name;
       std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << (folder_ / name).string()
-                            << ".part'\n/bin/mv '" << (folder_ / name).string() << ".part' '" << (folder_ / name).string()
-                            << ".args'\n";
+                            << ".part'\n/bin/mv '" << (folder_ / name).string() << ".part' '"
+                            << (folder_ / name).string() << ".args'\n";
       fs::permissions(script, fs::perms::owner_all);
     }
     if (const char* path = std::getenv("PATH")) oldPath_ = path;
@@ -93,7 +113,8 @@ class RecordingPrograms : public ::testing::Test {
   platform::linuxos::LinuxSystem system_;
   bridge::CommandSet commands_ = shellCommands(system_);
   NoPage page_;
-  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &kNoTable}, page_};
+  bridge::Bridge bridge_{bridge::BridgeSettings{"k", *parseUrl("http://app.localhost/"), {"app", "ipc"}, &kNoTable},
+                         page_};
 };
 
 std::string errorText(const std::string& text) { return Json(text).dump(); }
@@ -129,17 +150,22 @@ TEST_F(RecordingPrograms, RefusalsAndTheirTexts) {
   const std::pair<Json, std::string> cases[] = {
       {Json::object(), "invalid args `path` for command `open`: command open missing required key path"},
       {{{"path", nullptr}}, "invalid args `path` for command `open`: command open missing required key path"},
-      {{{"path", 5}}, "invalid args `path` for command `open`: [json.exception.type_error.302] type must be string, but is number"},
-      {{{"path", "https://example.com/"}, {"with", 5}}, "invalid args `with` for command `open`: expected a string or null"},
+      {{{"path", 5}},
+       "invalid args `path` for command `open`: [json.exception.type_error.302] type must be string, but is number"},
+      {{{"path", "https://example.com/"}, {"with", 5}},
+       "invalid args `with` for command `open`: expected a string or null"},
       {{{"path", "https://example.com/"}, {"with", "google-chrome"}},
        "invalid args `with` for command `open`: unknown program google-chrome"},
-      {{{"path", "https://example.com/"}, {"with", "Fire Fox"}}, "invalid args `with` for command `open`: unknown program Fire Fox"},
+      {{{"path", "https://example.com/"}, {"with", "Fire Fox"}},
+       "invalid args `with` for command `open`: unknown program Fire Fox"},
       // The program is read before the scope is tested.
-      {{{"path", "ftp://example.com/"}, {"with", "nobody"}}, "invalid args `with` for command `open`: unknown program nobody"},
+      {{{"path", "ftp://example.com/"}, {"with", "nobody"}},
+       "invalid args `with` for command `open`: unknown program nobody"},
       {{{"path", "ftp://example.com/"}}, scope},
       {{{"path", "tel:+390612345"}, {"with", "firefox"}}, scope},
       {{{"path", "HTTPS://example.com/"}, {"with", nullptr}}, scope},
-      {{{"path", "https://example.com/"}, {"with", "Safari"}}, "Scoped shell IO error: No such file or directory (os error 2)"},
+      {{{"path", "https://example.com/"}, {"with", "Safari"}},
+       "Scoped shell IO error: No such file or directory (os error 2)"},
   };
   for (const auto& [args, text] : cases) {
     auto answer = open(args);

@@ -22,12 +22,12 @@ TEST(StoppedProcesses, OnlyStoppedDescendantsOfTheRootAreFound) {
   testing::TempFolder proc;
   writeStat(proc.path(), 100, "100 (chromium) S 1 100 100 0");
   writeStat(proc.path(), 101, "101 (zygote) S 100 100 100 0");
-  writeStat(proc.path(), 150, "150 (renderer) T 101 100 100 0");       // grandchild, stopped
-  writeStat(proc.path(), 120, "120 (a) T 99 (x) S 100 100 0");          // a name that fakes its fields
-  writeStat(proc.path(), 160, "160 (renderer) t 101 100 100 0");        // stopped by a tracer
-  writeStat(proc.path(), 170, "170 (renderer) R 101 100 100 0");        // busy, not stopped
-  writeStat(proc.path(), 300, "300 (other) T 1 300 300 0");             // stopped, but not the engine's
-  writeStat(proc.path(), 90, "90 (child) T 100 100 100 0");             // a lower pid than its parent's
+  writeStat(proc.path(), 150, "150 (renderer) T 101 100 100 0");  // grandchild, stopped
+  writeStat(proc.path(), 120, "120 (a) T 99 (x) S 100 100 0");    // a name that fakes its fields
+  writeStat(proc.path(), 160, "160 (renderer) t 101 100 100 0");  // stopped by a tracer
+  writeStat(proc.path(), 170, "170 (renderer) R 101 100 100 0");  // busy, not stopped
+  writeStat(proc.path(), 300, "300 (other) T 1 300 300 0");       // stopped, but not the engine's
+  writeStat(proc.path(), 90, "90 (child) T 100 100 100 0");       // a lower pid than its parent's
   writeStat(proc.path(), 400, "garbage");
   std::filesystem::create_directories(proc.path() / "self");
   auto stopped = stoppedDescendants(100, proc.path());

@@ -25,7 +25,8 @@ std::string fileText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void writeFile(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+void writeFile(const fs::path& path, const std::string& text,
+               fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
   std::ofstream(path, std::ios::binary) << text;
   fs::permissions(path, perms);
 }
@@ -38,8 +39,9 @@ class UpdateHandOver : public ::testing::Test {
     fs::create_directory(root_ / "work");
     writeFile(root_ / "work/palumeno.deb", "the package");
     // Stands in for the program: records the arguments it was started with, one per NUL.
-    writeFile(root_ / "program", "#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done > '" + (root_ / "restarting").string() +
-                                     "'\nmv '" + (root_ / "restarting").string() + "' '" + (root_ / "restarted").string() + "'\n",
+    writeFile(root_ / "program",
+              "#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done > '" + (root_ / "restarting").string() + "'\nmv '" +
+                  (root_ / "restarting").string() + "' '" + (root_ / "restarted").string() + "'\n",
               fs::perms::owner_all);
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -51,7 +53,8 @@ class UpdateHandOver : public ::testing::Test {
     ASSERT_GE(program, 0);
     if (program == 0) {
       LinuxSystem system(fs::path(PALUMENO_UPDATE_STEP));
-      auto launched = system.launchInstaller({root_ / "work/palumeno.deb", installCommand, root_ / "program", arguments_});
+      auto launched =
+          system.launchInstaller({root_ / "work/palumeno.deb", installCommand, root_ / "program", arguments_});
       if (!launched) _exit(3);
       std::this_thread::sleep_for(300ms);
       std::ofstream(root_ / "ended") << "ended";
@@ -82,9 +85,10 @@ class UpdateHandOver : public ::testing::Test {
 
 TEST_F(UpdateHandOver, InstallsOnceTheProgramHasEndedThenStartsItWithItsArguments) {
   // The install succeeds only if the program has already ended when it runs.
-  handOverFromAProgramThatEnds({"/bin/sh", "-c", "test -e '" + (root_ / "ended").string() + "' && cp \"$1\" '" +
-                                                     (root_ / "installed").string() + "'",
-                               "sh", "{package}"});
+  handOverFromAProgramThatEnds(
+      {"/bin/sh", "-c",
+       "test -e '" + (root_ / "ended").string() + "' && cp \"$1\" '" + (root_ / "installed").string() + "'", "sh",
+       "{package}"});
   auto restarted = restartedWith();
   ASSERT_TRUE(restarted) << fileText(root_ / "work/update.log");
   EXPECT_EQ(*restarted, arguments_);
@@ -102,7 +106,8 @@ TEST_F(UpdateHandOver, AFailedInstallStillStartsTheProgramAgain) {
   ASSERT_TRUE(restarted) << fileText(root_ / "work/update.log");
   EXPECT_EQ(*restarted, arguments_);
   std::string log = fileText(root_ / "work/update.log");
-  EXPECT_NE(log.find("the install command ended with status 1; the program starts as it was"), std::string::npos) << log;
+  EXPECT_NE(log.find("the install command ended with status 1; the program starts as it was"), std::string::npos)
+      << log;
 }
 
 TEST_F(UpdateHandOver, AStepThatCannotRunIsRefusedAtOnce) {

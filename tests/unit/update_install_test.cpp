@@ -52,7 +52,9 @@ Bytes zipOf(const std::vector<Member>& members) {
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_size(e, static_cast<la_int64_t>(m.contents.size()));
         break;
-      case Member::Folder: archive_entry_set_filetype(e, AE_IFDIR); break;
+      case Member::Folder:
+        archive_entry_set_filetype(e, AE_IFDIR);
+        break;
       case Member::Symlink:
         archive_entry_set_filetype(e, AE_IFLNK);
         archive_entry_set_symlink(e, m.target.c_str());
@@ -82,10 +84,10 @@ std::string fileText(const fs::path& path) {
 TEST(ArchiveUnpack, UnpacksFoldersAndFilesInPlace) {
   TempRoot root;
   auto unpacked = unpackArchive(zipOf({{"Palumeno.deb", debContents()},
-                                        {"docs", "", Member::Folder},
-                                        {"docs/readme.txt", "till"},
-                                        {"same.deb", debContents()},
-                                        {"inside", "", Member::Symlink, "docs/readme.txt"}}),
+                                       {"docs", "", Member::Folder},
+                                       {"docs/readme.txt", "till"},
+                                       {"same.deb", debContents()},
+                                       {"inside", "", Member::Symlink, "docs/readme.txt"}}),
                                 root.path);
   ASSERT_TRUE(unpacked) << unpacked.error();
   EXPECT_EQ(fileText(root.path / "docs/readme.txt"), "till");
@@ -212,7 +214,9 @@ TEST_F(PrepareInstall, APackageIsWrittenIntoAPrivateFolderAndHandedOver) {
 }
 
 TEST_F(PrepareInstall, AnArchiveHandsOverItsFirstTopLevelPackage) {
-  auto installed = install(zipOf({{"notes.txt", "x"}, {"sub", "", Member::Folder}, {"sub/old.deb", debContents()},
+  auto installed = install(zipOf({{"notes.txt", "x"},
+                                  {"sub", "", Member::Folder},
+                                  {"sub/old.deb", debContents()},
                                   {"palumeno_1.0.1_amd64.deb", debContents()}}));
   ASSERT_TRUE(installed) << installed.error();
   ASSERT_EQ(system_.launches.size(), 1u);
@@ -237,8 +241,8 @@ TEST_F(PrepareInstall, AFailedHandOverOrAnUnknownProgramFileIsTheCallersError) {
   system_.launchError = "the update step cannot be run";
   EXPECT_TRUE(failsWith(install(debBytes()), "the update step cannot be run"));
   system_.program.reset();
-  EXPECT_TRUE(failsWith(install(debBytes()),
-                        "the program's own file could not be found, so it could not be started again"));
+  EXPECT_TRUE(
+      failsWith(install(debBytes()), "the program's own file could not be found, so it could not be started again"));
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace {
 const ManifestGrammars kGrammars{
     [](std::string_view version) -> Result<Unit> {
       if (version.empty()) return Error{"empty string, expected a semver version"};
-      if (std::ranges::count(version, '.') < 2) return Error{"unexpected end of input while parsing minor version number"};
+      if (std::ranges::count(version, '.') < 2)
+        return Error{"unexpected end of input while parsing minor version number"};
       return Unit{};
     },
     [](std::string_view date) -> Result<Unit> {
@@ -62,7 +63,8 @@ TEST(UpdateManifest, PositionalArray) {
 TEST(UpdateManifest, Errors) {
   const std::pair<std::string_view, std::string_view> kCases[] = {
       {R"({"url":"https://d.example/","signature":"s"})", "missing field `version`"},
-      {R"({"version":"1.0.0","version":"1.0.1","url":"https://d.example/","signature":"s"})", "duplicate field `version`"},
+      {R"({"version":"1.0.0","version":"1.0.1","url":"https://d.example/","signature":"s"})",
+       "duplicate field `version`"},
       {R"({"version":"1.0.0","name":"1.0.1","url":"https://d.example/","signature":"s"})", "duplicate field `version`"},
       {R"({"version":"1.0.0","platforms":{"k":{"url":"https://d.example/","url":"https://e.example/","signature":"s"}}})",
        "duplicate field `url`"},
@@ -79,14 +81,16 @@ TEST(UpdateManifest, Errors) {
       {R"({"version":"1.0.0","pub_date":true,"url":"https://d.example/","signature":"s"})",
        "invalid type: boolean, expected a string"},
       {R"({"version":"1.0.0","signature":"s"})", "the `url` field was not set on the updater response"},
-      {R"({"version":"1.0.0","url":"https://d.example/"})", "the `signature` field was not set on the updater response"},
+      {R"({"version":"1.0.0","url":"https://d.example/"})",
+       "the `signature` field was not set on the updater response"},
       {R"({"version":"1.0.0","url":"/relative","signature":"s"})", "relative URL without a base"},
       {R"({"version":"1.0.0","url":"https://","signature":"s"})", "invalid URL"},
       {R"({"version":"1.0.0","url":["x"],"signature":"s"})", "invalid type: sequence, expected a string"},
       {R"({"version":"1.0.0","platforms":[]})", "invalid type: sequence, expected a map"},
       {R"({"version":"1.0.0","platforms":{"k":{"signature":"s"}}})", "missing field `url`"},
       {R"({"version":"1.0.0","platforms":{"k":{"url":"https://d.example/"}}})", "missing field `signature`"},
-      {R"({"version":"1.0.0","platforms":{"k":"https://d.example/"}})", "invalid type: string, expected struct PlatformEntry"},
+      {R"({"version":"1.0.0","platforms":{"k":"https://d.example/"}})",
+       "invalid type: string, expected struct PlatformEntry"},
       {R"({"version":"1.0.0","platforms":{"k":["https://d.example/"]}})",
        "invalid length 1, expected struct PlatformEntry with 2 elements"},
       {R"(["1.0.0"])", "invalid length 1, expected struct UpdateManifest with 6 elements"},
@@ -103,7 +107,8 @@ TEST(UpdateManifest, Errors) {
 TEST(UpdateManifest, RepeatedUnknownKeysAndMapKeysAreNoFault) {
   EXPECT_TRUE(read(R"({"version":"1.0.0","x":1,"x":2,"url":"https://d.example/","signature":"s"})").ok());
   EXPECT_TRUE(read(R"({"version":"1.0.0","platforms":{"k":{"url":"https://d.example/","signature":"s"},
-      "k":{"url":"https://d.example/","signature":"s"}}})").ok());
+      "k":{"url":"https://d.example/","signature":"s"}}})")
+                  .ok());
   EXPECT_TRUE(read(R"({"version":"1.0.0","other":{"url":1,"url":2},"url":"https://d.example/","signature":"s"})").ok());
 }
 

@@ -18,7 +18,8 @@ TEST(UpdaterSettings, TheBuildsOwnSectionIsRead) {
   ASSERT_TRUE(settings) << settings.error();
   ASSERT_EQ(settings->endpoints.size(), 1u);
   EXPECT_EQ(settings->endpoints[0].href(),
-            "https://" + std::string(hostConfig().serviceHost) + "/desktop/updates/%7B%7Btarget%7D%7D/%7B%7Barch%7D%7D/%7B%7Bcurrent_version%7D%7D");
+            "https://" + std::string(hostConfig().serviceHost) +
+                "/desktop/updates/%7B%7Btarget%7D%7D/%7B%7Barch%7D%7D/%7B%7Bcurrent_version%7D%7D");
   EXPECT_FALSE(settings->pubkey.empty());
   EXPECT_FALSE(settings->windows);
   EXPECT_FALSE(settings->dangerousInsecureTransportProtocol || settings->dangerousAcceptInvalidCerts ||
@@ -26,7 +27,8 @@ TEST(UpdaterSettings, TheBuildsOwnSectionIsRead) {
 }
 
 TEST(UpdaterSettings, KeysAndTheirAliases) {
-  auto settings = read(R"({"pubkey": "k", "endpoints": ["http://updates.test/x"], "dangerous-insecure-transport-protocol": true,
+  auto settings =
+      read(R"({"pubkey": "k", "endpoints": ["http://updates.test/x"], "dangerous-insecure-transport-protocol": true,
                            "dangerousAcceptInvalidCerts": true, "dangerous-accept-invalid-hostnames": false, "active": true,
                            "windows": {"install-mode": "quiet", "installerArgs": ["/D=C:\\Till", "-x"]}})");
   ASSERT_TRUE(settings) << settings.error();
@@ -57,7 +59,8 @@ TEST(UpdaterSettings, SectionsThatStopTheStart) {
       {R"({"pubkey": "k", "endpoints": ["/desktop/updates"]})", "relative URL without a base"},
       {R"({"pubkey": "k", "windows": {"installMode": "silent"}})",
        "unknown variant `silent`, expected one of `basicUi`, `quiet`, `passive`"},
-      {R"({"pubkey": "k", "windows": {"installMode": "quiet", "install-mode": "quiet"}})", "duplicate field `installMode`"},
+      {R"({"pubkey": "k", "windows": {"installMode": "quiet", "install-mode": "quiet"}})",
+       "duplicate field `installMode`"},
       {R"({"pubkey": "k", "endpoints": "https://a.test/"})", "invalid type: string, expected a sequence"},
       {R"({"pubkey": 7})", "invalid type: number, expected a string"},
       {R"({"pubkey": "k", "dangerousAcceptInvalidCerts": "yes"})", "invalid type: string, expected a boolean"},

@@ -91,7 +91,8 @@ std::optional<Url> parseAgainst(const std::string& input, const char* baseText) 
 
 std::optional<Url> parseCase(const json& testCase) {
   const json& base = testCase["base"];
-  return parseAgainst(testCase["input"].get<std::string>(), base.is_string() ? base.get_ref<const std::string&>().c_str() : nullptr);
+  return parseAgainst(testCase["input"].get<std::string>(),
+                      base.is_string() ? base.get_ref<const std::string&>().c_str() : nullptr);
 }
 
 // Every way the parser's result differs from the case; empty when it agrees.
@@ -155,11 +156,49 @@ TEST(UrlConformance, EverySerialisationParsesToItself) {
 // of every kind: whatever parses serialises to text that parses to the same URL.
 TEST(UrlConformance, RandomInputsSerialiseToThemselves) {
   const std::string_view kPieces[] = {
-      "/", "\\", ":", "@", "?", "#", "[", "]", ".", "..", "%2e", "%", "%41", "%ff", "a", "C", "|", "0x", "1",
-      "9", " ", "\t", "\x01", "\xC3\xBC", "\xFF", "xn--", "http:", "file:", "sc:", "blob:", "//", "::",
-      "localhost", "\xE3\x80\x82", "\xEF\xBC\xA1", "^", "'", "sc:/", "/..", "/./",
+      "/",
+      "\\",
+      ":",
+      "@",
+      "?",
+      "#",
+      "[",
+      "]",
+      ".",
+      "..",
+      "%2e",
+      "%",
+      "%41",
+      "%ff",
+      "a",
+      "C",
+      "|",
+      "0x",
+      "1",
+      "9",
+      " ",
+      "\t",
+      "\x01",
+      "\xC3\xBC",
+      "\xFF",
+      "xn--",
+      "http:",
+      "file:",
+      "sc:",
+      "blob:",
+      "//",
+      "::",
+      "localhost",
+      "\xE3\x80\x82",
+      "\xEF\xBC\xA1",
+      "^",
+      "'",
+      "sc:/",
+      "/..",
+      "/./",
   };
-  const char* const kBases[] = {nullptr, "http://h/a/b?q#f", "file:///C:/x/y", "file://host/dir/file", "sc://h/p", "sc:opaque"};
+  const char* const kBases[] = {nullptr,    "http://h/a/b?q#f", "file:///C:/x/y", "file://host/dir/file",
+                                "sc://h/p", "sc:opaque"};
   std::mt19937 random(20);
   for (int i = 0; i < 20000; ++i) {
     std::string input;
@@ -174,7 +213,7 @@ TEST(UrlConformance, RandomInputsSerialiseToThemselves) {
 
 struct Case {
   std::string input;
-  std::string base;  // empty: none
+  std::string base;                 // empty: none
   std::optional<std::string> href;  // nullopt: must fail
 };
 
@@ -267,29 +306,39 @@ TEST(UrlFile, OriginIsOpaque) {
 TEST(UrlHost, InternationalDomainsBecomeAscii) {
   const Case kCases[] = {
       {"http://\xC3\xBC.example/", "", "http://xn--tda.example/"},
-      {"http://B\xC3\x9C" "CHER.de/", "", "http://xn--bcher-kva.de/"},
+      {"http://B\xC3\x9C"
+       "CHER.de/",
+       "", "http://xn--bcher-kva.de/"},
       {"http://m%C3%BCnchen.de/", "", "http://xn--mnchen-3ya.de/"},
-      {"http://\xD0\x9F\xD0\xA0\xD0\x98\xD0\x9C\xD0\x95\xD0\xA0.\xD1\x80\xD1\x84/", "", "http://xn--e1afmkfd.xn--p1ai/"},
-      {"http://\xE4\xBE\x8B\xE3\x81\x88\xE3\x80\x82\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/", "", "http://xn--r8jz45g.xn--zckzah/"},
-      {"http://\xE4\xBB\x96\xE4\xBB\xAC\xE4\xB8\xBA\xE4\xBB\x80\xE4\xB9\x88\xE4\xB8\x8D\xE8\xAF\xB4\xE4\xB8\xAD\xE6\x96\x87/", "",
-       "http://xn--ihqwcrb4cv8a8dqg056pqjye/"},
-      {"http://\xD0\xBF\xD0\xBE\xD1\x87\xD0\xB5\xD0\xBC\xD1\x83\xD0\xB6\xD0\xB5\xD0\xBE\xD0\xBD\xD0\xB8\xD0\xBD\xD0\xB5\xD0\xB3"
-       "\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x80\xD1\x8F\xD1\x82\xD0\xBF\xD0\xBE\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8/",
+      {"http://\xD0\x9F\xD0\xA0\xD0\x98\xD0\x9C\xD0\x95\xD0\xA0.\xD1\x80\xD1\x84/", "",
+       "http://xn--e1afmkfd.xn--p1ai/"},
+      {"http://\xE4\xBE\x8B\xE3\x81\x88\xE3\x80\x82\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/", "",
+       "http://xn--r8jz45g.xn--zckzah/"},
+      {"http://"
+       "\xE4\xBB\x96\xE4\xBB\xAC\xE4\xB8\xBA\xE4\xBB\x80\xE4\xB9\x88\xE4\xB8\x8D\xE8\xAF\xB4\xE4\xB8\xAD\xE6\x96\x87/",
+       "", "http://xn--ihqwcrb4cv8a8dqg056pqjye/"},
+      {"http://"
+       "\xD0\xBF\xD0\xBE\xD1\x87\xD0\xB5\xD0\xBC\xD1\x83\xD0\xB6\xD0\xB5\xD0\xBE\xD0\xBD\xD0\xB8\xD0\xBD\xD0\xB5\xD0"
+       "\xB3"
+       "\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x80\xD1\x8F\xD1\x82\xD0\xBF\xD0\xBE\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0"
+       "\xB8/",
        "", "http://xn--b1abfaaepdrnnbgefbadotcwatmq2g4l/"},
       {"http://\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC/", "", "http://xn--hxargifdar/"},
-      {"http://a\xC2\xAD" "b.com/", "", "http://ab.com/"},  // soft hyphen is ignored
+      {"http://a\xC2\xAD"
+       "b.com/",
+       "", "http://ab.com/"},  // soft hyphen is ignored
       {"http://xn--bcher-kva.de/", "", "http://xn--bcher-kva.de/"},
       {"http://XN--BCHER-KVA.de/", "", "http://xn--bcher-kva.de/"},
       {"http://xn--ihqwcrb4cv8a8dqg056pqjye/", "", "http://xn--ihqwcrb4cv8a8dqg056pqjye/"},
-      {"http://xn--a.com/", "", std::nullopt},         // decodes to a C1 control
-      {"http://xn--.com/", "", std::nullopt},          // decodes to nothing
-      {"http://xn--abc-.com/", "", std::nullopt},      // decodes to ASCII only
-      {"http://xn--bcher-kv!.de/", "", std::nullopt},  // not punycode
-      {"http://xn--99999999999a.com/", "", std::nullopt},  // overflows
-      {"http://\xC2\xAD/", "", std::nullopt},          // nothing left
-      {"http://a%FFb/", "", std::nullopt},             // not UTF-8: U+FFFD is refused
-      {"http://\xEE\x80\x80.com/", "", std::nullopt},  // private use
-      {"http://\xC2\x85.com/", "", std::nullopt},      // a C1 control
+      {"http://xn--a.com/", "", std::nullopt},                 // decodes to a C1 control
+      {"http://xn--.com/", "", std::nullopt},                  // decodes to nothing
+      {"http://xn--abc-.com/", "", std::nullopt},              // decodes to ASCII only
+      {"http://xn--bcher-kv!.de/", "", std::nullopt},          // not punycode
+      {"http://xn--99999999999a.com/", "", std::nullopt},      // overflows
+      {"http://\xC2\xAD/", "", std::nullopt},                  // nothing left
+      {"http://a%FFb/", "", std::nullopt},                     // not UTF-8: U+FFFD is refused
+      {"http://\xEE\x80\x80.com/", "", std::nullopt},          // private use
+      {"http://\xC2\x85.com/", "", std::nullopt},              // a C1 control
       {"sc://\xC3\xBC.example/", "", "sc://%C3%BC.example/"},  // opaque hosts are escaped, not mapped
   };
   for (const auto& c : kCases) expectParses(c);
@@ -316,8 +365,8 @@ TEST(UrlHost, AddressesInEveryForm) {
       {"http://1.2.3.09/", "", std::nullopt},
       {"http://1.2.3.x/", "", "http://1.2.3.x/"},
       {"http://[0:0:0:0:0:0:0:0]/", "", "http://[::]/"},
-      {"http://[1:0:0:2:0:0:0:3]/", "", "http://[1:0:0:2::3]/"},  // the longest run of zeros
-      {"http://[1:0:0:2:0:0:3:4]/", "", "http://[1::2:0:0:3:4]/"},  // the first of equal runs
+      {"http://[1:0:0:2:0:0:0:3]/", "", "http://[1:0:0:2::3]/"},       // the longest run of zeros
+      {"http://[1:0:0:2:0:0:3:4]/", "", "http://[1::2:0:0:3:4]/"},     // the first of equal runs
       {"http://[1:0:2:3:4:5:6:7]/", "", "http://[1:0:2:3:4:5:6:7]/"},  // one zero stays
       {"http://[0:1:2:3:4:5:6:0]/", "", "http://[0:1:2:3:4:5:6:0]/"},
       {"http://[::1:0:0]/", "", "http://[::1:0:0]/"},
@@ -395,10 +444,19 @@ TEST(UrlParse, FieldsOfTheResult) {
     bool opaquePath;
   };
   const FieldCase kCases[] = {
-      {"HTTPS://u:p@Pos.Example:8443/a/b?q=1#f", {"https", "u", "p", "pos.example", 8443, "/a/b", "q=1", "f"}, true, false},
-      {"https://pos.example", {"https", "", "", "pos.example", std::nullopt, "/", std::nullopt, std::nullopt}, true, false},
+      {"HTTPS://u:p@Pos.Example:8443/a/b?q=1#f",
+       {"https", "u", "p", "pos.example", 8443, "/a/b", "q=1", "f"},
+       true,
+       false},
+      {"https://pos.example",
+       {"https", "", "", "pos.example", std::nullopt, "/", std::nullopt, std::nullopt},
+       true,
+       false},
       {"https://pos.example?#", {"https", "", "", "pos.example", std::nullopt, "/", "", ""}, true, false},
-      {"mailto:a@pos.example", {"mailto", "", "", std::nullopt, std::nullopt, "a@pos.example", std::nullopt, std::nullopt}, false, true},
+      {"mailto:a@pos.example",
+       {"mailto", "", "", std::nullopt, std::nullopt, "a@pos.example", std::nullopt, std::nullopt},
+       false,
+       true},
       {"sc:", {"sc", "", "", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt}, false, true},
       {"sc://h", {"sc", "", "", "h", std::nullopt, "", std::nullopt, std::nullopt}, false, false},
       {"sc://", {"sc", "", "", "", std::nullopt, "", std::nullopt, std::nullopt}, false, false},

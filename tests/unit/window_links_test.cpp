@@ -23,7 +23,8 @@ class StoppedLoop final : public platform::EventLoop {
 
 TEST(WindowControlLink, WaitingCallsEndAtOnceWhenTheProgramStops) {
   StoppedLoop loop;
-  WindowControlLink link(loop, [] { return nullptr; }, [] {}, "Palumeno");
+  WindowControlLink link(
+      loop, [] { return nullptr; }, [] {}, "Palumeno");
   auto waiting = std::async(std::launch::async, [&] { return link.status(); });
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "the call did not wait for the window";
   auto stopped = std::chrono::steady_clock::now();

@@ -64,7 +64,11 @@ TEST(WorkerPool, BeyondItsLimitTasksWaitForAFreeWorker) {
   std::atomic<int> finished = 0;
   {
     WorkerPool pool(2);
-    for (int i = 0; i < 3; ++i) pool.submit([&] { gate.enterAndWait(); ++finished; });
+    for (int i = 0; i < 3; ++i)
+      pool.submit([&] {
+        gate.enterAndWait();
+        ++finished;
+      });
     ASSERT_TRUE(gate.waitForStarted(2, 5s));
     EXPECT_FALSE(gate.waitForStarted(3, 200ms)) << "a third worker started beyond the limit";
     gate.open();

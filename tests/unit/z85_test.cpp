@@ -56,13 +56,23 @@ TEST(Z85, EncodeRejectsLengthsNotMultipleOfFour) {
 
 TEST(Z85, DecodeRejectsBadText) {
   const std::string_view kBad[] = {
-      "Hell",                                // length
-      "HelloW",                              // length
-      "Hell ", "Hell\"", "Hell'", "Hell,", "Hell;", "Hell\\", "Hell_", "Hell`", "Hell|", "Hell~",  // not in the alphabet
-      "Hell\x80", std::string_view("Hell\0", 5),
-      "%nSc1",                               // one more than 0xFFFFFFFF
-      "#####",                               // largest digits everywhere
-      "HelloWorld#####",                     // a bad group after good ones
+      "Hell",    // length
+      "HelloW",  // length
+      "Hell ",
+      "Hell\"",
+      "Hell'",
+      "Hell,",
+      "Hell;",
+      "Hell\\",
+      "Hell_",
+      "Hell`",
+      "Hell|",
+      "Hell~",  // not in the alphabet
+      "Hell\x80",
+      std::string_view("Hell\0", 5),
+      "%nSc1",            // one more than 0xFFFFFFFF
+      "#####",            // largest digits everywhere
+      "HelloWorld#####",  // a bad group after good ones
   };
   for (std::string_view text : kBad) {
     EXPECT_FALSE(z85Decode(text).ok()) << text;

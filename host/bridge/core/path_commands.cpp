@@ -54,7 +54,8 @@ CommandSet pathCommands(const CoreContext& context) {
          if (ext.empty()) return Error{"path has no extension"};
          return Json(ext.substr(1));
        })},
-      {"is_absolute", onPath([](const fs::path& path, const Call&) -> Result<Json> { return Json(path.is_absolute()); })},
+      {"is_absolute",
+       onPath([](const fs::path& path, const Call&) -> Result<Json> { return Json(path.is_absolute()); })},
       {"normalize", onPath([](const fs::path& path, const Call&) -> Result<Json> { return Json(normalized(path)); })},
       {"join", onPaths([](const std::vector<std::string>& paths) {
          fs::path joined;

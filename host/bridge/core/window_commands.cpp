@@ -86,9 +86,14 @@ CommandSet webviewCommands(const CoreContext& context) {
   std::string label(context.config.windows.front().label);
   return {
       {"get_all_webviews",
-       [label](const Call& call) { call.ok(Json::array({{{"label", label}, {"windowLabel", label}}})); }},
+       [label](const Call& call) {
+         call.ok(Json::array({{{"label", label}, {"windowLabel", label}}}));
+       }},
       // The web view fills its window.
-      {"webview_position", [](const Call& call) { call.ok({{"x", 0}, {"y", 0}}); }},
+      {"webview_position",
+       [](const Call& call) {
+         call.ok({{"x", 0}, {"y", 0}});
+       }},
       {"webview_size", reading(w, [](const WindowStatus& s) { return size(s.inner); })},
       {"internal_toggle_devtools", acting(w, WindowAction::ToggleDevTools)},
   };

@@ -31,29 +31,37 @@ std::string describeExit(int waitStatus) {
 
 ChromiumWindow::ChromiumWindow(EventLoop& loop, const EngineOptions& options, const WindowSpec& window,
                                WebViewSpec webView, WindowEvents events)
-    : loop_(loop), options_(options), window_(window), webView_(std::move(webView)), events_(std::move(events)),
+    : loop_(loop),
+      options_(options),
+      window_(window),
+      webView_(std::move(webView)),
+      events_(std::move(events)),
       alive_(std::make_shared<bool>(true)) {}
 
 Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, const EngineOptions& options,
-                                                            const std::filesystem::path& engine,
-                                                            const WindowSpec& window, WebViewSpec webView,
-                                                            WindowEvents events) {
+                                                             const std::filesystem::path& engine,
+                                                             const WindowSpec& window, WebViewSpec webView,
+                                                             WindowEvents events) {
   std::error_code ec;
   std::filesystem::create_directories(webView.profileDir, ec);
   if (ec) return Error{"cannot create the profile folder " + webView.profileDir.string() + ": " + ec.message()};
   chmod(webView.profileDir.c_str(), 0700);
   applyProfilePreferences(webView.profileDir);
 
-  auto self = std::unique_ptr<ChromiumWindow>(new ChromiumWindow(loop, options, window, std::move(webView), std::move(events)));
+  auto self =
+      std::unique_ptr<ChromiumWindow>(new ChromiumWindow(loop, options, window, std::move(webView), std::move(events)));
   ChromiumWindow* w = self.get();
   EnginePipe pipe{};
-  auto process = EngineProcess::start(engine, engineCommandLine(options, w->window_, w->webView_, geteuid() == 0),
-                                      [w](int status) { w->onEngineExit(status); }, pipe);
+  auto process = EngineProcess::start(
+      engine, engineCommandLine(options, w->window_, w->webView_, geteuid() == 0),
+      [w](int status) { w->onEngineExit(status); }, pipe);
   if (!process) return process.failure();
   w->process_ = std::move(*process);
   w->connection_ = std::make_unique<DevToolsConnection>(
       pipe.commandFd, pipe.replyFd,
-      [w](const std::string& method, const Json& params, const std::string& session) { w->onEvent(method, params, session); },
+      [w](const std::string& method, const Json& params, const std::string& session) {
+        w->onEvent(method, params, session);
+      },
       [w] { w->onConnectionClosed(); });
   w->watch_ = std::make_unique<EngineWatch>(
       loop, *w->connection_, EngineWatch::Limits{options.hangTimeout, options.rendererHangTimeout},
@@ -71,14 +79,16 @@ void ChromiumWindow::wireParts() {
       WindowOperations::Wiring{
           .finished = finished,
           .fail = [this](const std::string& reason) { fail(reason); },
-          .evaluate = [this](const std::string& script, const std::string& frameId,
-                             std::function<void(Result<std::string>)> done) { evaluate(script, frameId, std::move(done)); }});
+          .evaluate =
+              [this](const std::string& script, const std::string& frameId,
+                     std::function<void(Result<std::string>)> done) { evaluate(script, frameId, std::move(done)); }});
   schemes_ = std::make_unique<SchemeInterception>(loop_, *connection_, page_, webView_, finished);
   drags_ = std::make_unique<FileDrags>(
       loop_, *connection_, window_.dragDropEnabled, events_,
-      FileDrags::Wiring{.finished = finished,
-                        .view = [this] { return windowOps_->view(); },
-                        .readDraggedFiles = [this](FileDrags::Paths done) { windowOps_->readDraggedFiles(std::move(done)); }});
+      FileDrags::Wiring{
+          .finished = finished,
+          .view = [this] { return windowOps_->view(); },
+          .readDraggedFiles = [this](FileDrags::Paths done) { windowOps_->readDraggedFiles(std::move(done)); }});
   targets_ = std::make_unique<EngineTargets>(*connection_, page_, webView_);
 }
 
@@ -97,37 +107,41 @@ void ChromiumWindow::findPageTarget(int attempt) {
 
 void ChromiumWindow::attachPage(const std::string& targetId) {
   page_.targetId = targetId;
-  connection_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, [this](const DevToolsReply& reply) {
-    if (finished_) return;
-    // The user may have closed the window before we got to it; the engine's exit will tell.
-    if (!reply.ok) return failUnlessEngineEnds("cannot attach to the web engine's window: " + reply.error);
-    page_.sessionId = reply.result.value("sessionId", "");
-    documents_.pageAttached(page_.sessionId, page_.targetId);
-    // The start page is asked for as soon as the private schemes are intercepted, so that the engine starts its
-    // renderer while the page session is being set up; its answer waits until the session is ready, so the
-    // document cannot be created before its scripts, bindings and frame attachment are in place.
-    prepareSession(page_.sessionId, [this] {
-      watch_->watch(page_.sessionId);
-      schemes_->pageReady();
-    });
-    // The window shows from the engine's start: give it the host's caption before anything else.
-    if (!options_.headless) windowOps_->attach(process_->pid());
-    windowOps_->place();
-    targets_->start();
-    schemes_->enable([this] {
-      if (finished_) return;
-      navigated_ = true;
-      schemes_->loadShellPage();
-      // Made from the image once the start page is on its way, so that the page never waits for it.
-      windowOps_->setIcon(webView_.iconPng);
-    });
-  });
+  connection_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
+                    [this](const DevToolsReply& reply) {
+                      if (finished_) return;
+                      // The user may have closed the window before we got to it; the engine's exit will tell.
+                      if (!reply.ok)
+                        return failUnlessEngineEnds("cannot attach to the web engine's window: " + reply.error);
+                      page_.sessionId = reply.result.value("sessionId", "");
+                      documents_.pageAttached(page_.sessionId, page_.targetId);
+                      // The start page is asked for as soon as the private schemes are intercepted, so that the engine
+                      // starts its renderer while the page session is being set up; its answer waits until the session
+                      // is ready, so the document cannot be created before its scripts, bindings and frame attachment
+                      // are in place.
+                      prepareSession(page_.sessionId, [this] {
+                        watch_->watch(page_.sessionId);
+                        schemes_->pageReady();
+                      });
+                      // The window shows from the engine's start: give it the host's caption before anything else.
+                      if (!options_.headless) windowOps_->attach(process_->pid());
+                      windowOps_->place();
+                      targets_->start();
+                      schemes_->enable([this] {
+                        if (finished_) return;
+                        navigated_ = true;
+                        schemes_->loadShellPage();
+                        // Made from the image once the start page is on its way, so that the page never waits for it.
+                        windowOps_->setIcon(webView_.iconPng);
+                      });
+                    });
 }
 
 void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<void()> ready) {
   auto commands = sessionSetup(webView_, window_.dragDropEnabled, offline_);
   auto left = std::make_shared<int>(static_cast<int>(commands.size()));
-  for (auto& [method, params] : commands) connection_->send(method, std::move(params), sessionId, countdown(left, ready));
+  for (auto& [method, params] : commands)
+    connection_->send(method, std::move(params), sessionId, countdown(left, ready));
 }
 
 void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
@@ -203,7 +217,8 @@ void ChromiumWindow::setOffline(bool offline) {
   for (const auto& session : documents_.sessionIds()) {
     connection_->send("Network.enable", {}, session);
     connection_->send("Network.emulateNetworkConditions",
-                      {{"offline", offline}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}}, session);
+                      {{"offline", offline}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}},
+                      session);
   }
 }
 

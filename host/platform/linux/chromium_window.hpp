@@ -42,7 +42,8 @@ class ChromiumWindow final : public WebViewWindow {
   // The same to the engine itself, on no session.
   void sendToBrowser(const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
   // The same on the session of a frame's document (the page's own when the frame runs in the page's process).
-  void sendToFrame(const std::string& frameId, const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
+  void sendToFrame(const std::string& frameId, const std::string& method, Json params,
+                   DevToolsConnection::ReplyHandler done);
   pid_t enginePid() const;
 
  private:
@@ -90,7 +91,7 @@ class ChromiumWindow final : public WebViewWindow {
   std::unique_ptr<EngineTargets> targets_;
   bool offline_ = false;
   bool navigated_ = false;  // the placeholder has made way for the start page
-  bool finished_ = false;  // closed, failed or ended by the user: no more events
+  bool finished_ = false;   // closed, failed or ended by the user: no more events
   std::shared_ptr<bool> alive_;
 };
 

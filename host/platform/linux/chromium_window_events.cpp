@@ -16,8 +16,12 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
   static const std::unordered_map<std::string_view, Handler> handlers = {
       {"Fetch.requestPaused", [](W& w, const Json& p, const std::string&) { w.schemes_->onRequestPaused(p); }},
       {"Runtime.bindingCalled", [](W& w, const Json& p, const std::string& s) { w.onBindingCalled(p, s); }},
-      {"Target.attachedToTarget", [](W& w, const Json& p, const std::string& s) { if (!s.empty()) w.onChildAttached(p); }},
-      {"Target.detachedFromTarget", [](W& w, const Json& p, const std::string&) { w.onDetached(p.value("sessionId", "")); }},
+      {"Target.attachedToTarget",
+       [](W& w, const Json& p, const std::string& s) {
+         if (!s.empty()) w.onChildAttached(p);
+       }},
+      {"Target.detachedFromTarget",
+       [](W& w, const Json& p, const std::string&) { w.onDetached(p.value("sessionId", "")); }},
       {"Target.targetCreated", [](W& w, const Json& p, const std::string&) { w.onTargetSeen(p); }},
       {"Target.targetInfoChanged", [](W& w, const Json& p, const std::string&) { w.onTargetSeen(p); }},
       // A page's own alert, confirm, prompt and beforeunload never wait on a person: the host's dialogs come from
@@ -26,24 +30,35 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
        [](W& w, const Json& p, const std::string& s) {
          w.connection_->send("Page.handleJavaScriptDialog", {{"accept", p.value("type", "") == "beforeunload"}}, s);
        }},
-      {"Page.frameRequestedNavigation", [](W& w, const Json& p, const std::string& s) { w.schemes_->onNavigationRequested(p, s); }},
+      {"Page.frameRequestedNavigation",
+       [](W& w, const Json& p, const std::string& s) { w.schemes_->onNavigationRequested(p, s); }},
       {"Inspector.targetCrashed", [](W& w, const Json&, const std::string& s) { w.onRendererCrashed(s); }},
-      {"Page.frameNavigated", [](W& w, const Json& p, const std::string& s) { w.onFrameNavigated(p.value("frame", Json::object()), s); }},
+      {"Page.frameNavigated",
+       [](W& w, const Json& p, const std::string& s) { w.onFrameNavigated(p.value("frame", Json::object()), s); }},
       {"Page.navigatedWithinDocument",
-       [](W& w, const Json& p, const std::string&) { w.documents_.navigatedWithinDocument(p.value("frameId", ""), p.value("url", "")); }},
+       [](W& w, const Json& p, const std::string&) {
+         w.documents_.navigatedWithinDocument(p.value("frameId", ""), p.value("url", ""));
+       }},
       {"Page.frameDetached",
-       [](W& w, const Json& p, const std::string&) { if (p.value("reason", "") == "remove") w.forgetFrame(p.value("frameId", "")); }},
+       [](W& w, const Json& p, const std::string&) {
+         if (p.value("reason", "") == "remove") w.forgetFrame(p.value("frameId", ""));
+       }},
       {"Runtime.executionContextCreated", [](W& w, const Json& p, const std::string& s) { w.onContextCreated(p, s); }},
       {"Runtime.executionContextDestroyed",
-       [](W& w, const Json& p, const std::string& s) { w.documents_.contextDestroyed(s, p.value("executionContextId", 0)); }},
-      {"Runtime.executionContextsCleared", [](W& w, const Json&, const std::string& s) { w.documents_.contextsCleared(s); }},
+       [](W& w, const Json& p, const std::string& s) {
+         w.documents_.contextDestroyed(s, p.value("executionContextId", 0));
+       }},
+      {"Runtime.executionContextsCleared",
+       [](W& w, const Json&, const std::string& s) { w.documents_.contextsCleared(s); }},
       {"Page.loadEventFired", [](W& w, const Json&, const std::string& s) { w.onLoaded(s); }},
   };
   if (finished_) return;
   if (auto handler = handlers.find(method); handler != handlers.end()) handler->second(*this, params, sessionId);
 }
 
-void ChromiumWindow::onTargetSeen(const Json& params) { targets_->onTargetSeen(params.value("targetInfo", Json::object())); }
+void ChromiumWindow::onTargetSeen(const Json& params) {
+  targets_->onTargetSeen(params.value("targetInfo", Json::object()));
+}
 
 void ChromiumWindow::onContextCreated(const Json& params, const std::string& sessionId) {
   const Json& context = params.value("context", Json::object());
@@ -59,7 +74,8 @@ void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sess
   if (name == kHostWorldBinding) return onHostWorldReport(params, sessionId);
   if (name != kBindingName) return;
   auto sender = documents_.sender(sessionId, params.value("executionContextId", 0));
-  if (sender && events_.message) events_.message(PageMessage{params.value("payload", ""), sender->sourceUrl, sender->frameId});
+  if (sender && events_.message)
+    events_.message(PageMessage{params.value("payload", ""), sender->sourceUrl, sender->frameId});
 }
 
 void ChromiumWindow::onHostWorldReport(const Json& params, const std::string& sessionId) {
@@ -98,11 +114,13 @@ void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sess
   documents_.frameNavigated(frame.value("id", ""), DocumentRegistry::Frame{parent, url, sessionId});
   // The engine's error page commits in place of a document whose server never answered.
   std::string unreachable = frame.value("unreachableUrl", "");
-  if (!unreachable.empty() && parent == page_.targetId && events_.frameUnreachable) events_.frameUnreachable(unreachable);
+  if (!unreachable.empty() && parent == page_.targetId && events_.frameUnreachable)
+    events_.frameUnreachable(unreachable);
   // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
   // page comes back. The start's placeholder is a data address, and pages may not send the top to one.
   if (top && navigated_ && unreachable.empty() && !url.starts_with("data:") && !schemes_->privateScheme(url)) {
-    std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again" << std::endl;
+    std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again"
+              << std::endl;
     schemes_->loadShellPage();
   }
 }

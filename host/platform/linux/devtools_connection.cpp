@@ -76,8 +76,10 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
   std::int64_t id = nextId_++;
   // Written out by hand around the parameters, which may carry megabytes (a response body): a JSON object
   // holding them would be one more copy of it all.
-  outbox_ += "{\"id\":" + std::to_string(id) + ",\"method\":" + Json(method).dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (!sessionId.empty()) outbox_ += ",\"sessionId\":" + Json(sessionId).dump(-1, ' ', false, Json::error_handler_t::replace);
+  outbox_ += "{\"id\":" + std::to_string(id) +
+             ",\"method\":" + Json(method).dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (!sessionId.empty())
+    outbox_ += ",\"sessionId\":" + Json(sessionId).dump(-1, ' ', false, Json::error_handler_t::replace);
   outbox_ += ",\"params\":";
   outbox_ += params.dump(-1, ' ', false, Json::error_handler_t::replace);
   outbox_ += "}";
@@ -117,7 +119,8 @@ void DevToolsConnection::writeQueued() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       if (!writeWatch_)
-        writeWatch_ = g_unix_fd_add(writeFd_, G_IO_OUT, reinterpret_cast<GUnixFDSourceFunc>(&DevToolsConnection::onWritable), this);
+        writeWatch_ = g_unix_fd_add(writeFd_, G_IO_OUT,
+                                    reinterpret_cast<GUnixFDSourceFunc>(&DevToolsConnection::onWritable), this);
       return;
     }
     shutDown();

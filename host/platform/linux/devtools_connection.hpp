@@ -17,7 +17,7 @@ using Json = nlohmann::json;
 struct DevToolsReply {
   bool ok = false;
   Json result = Json::object();  // the reply's result when ok
-  std::string error;  // the protocol error's message otherwise
+  std::string error;             // the protocol error's message otherwise
 };
 
 class DevToolsConnection {

@@ -46,7 +46,8 @@ class DocumentRegistry {
   std::vector<FrameInfo> frames() const;
 
   // A page's main world came to be in a frame, for a document of that origin.
-  void contextCreated(const std::string& sessionId, int contextId, const std::string& frameId, const std::string& origin);
+  void contextCreated(const std::string& sessionId, int contextId, const std::string& frameId,
+                      const std::string& origin);
   // The host's own world came to be in a frame.
   void hostContextCreated(const std::string& sessionId, int contextId, const std::string& frameId);
   void contextDestroyed(const std::string& sessionId, int contextId);

@@ -41,7 +41,8 @@ std::vector<std::string> engineCommandLine(const EngineOptions& options, const W
   };
   // Private host names must never reach a resolver, even if an interception were missed.
   std::string rules;
-  for (const auto& scheme : webView.schemes) rules += (rules.empty() ? "" : ", ") + ("MAP " + scheme.name + ".localhost ~NOTFOUND");
+  for (const auto& scheme : webView.schemes)
+    rules += (rules.empty() ? "" : ", ") + ("MAP " + scheme.name + ".localhost ~NOTFOUND");
   for (const auto& rule : options.hostResolverRules) rules += (rules.empty() ? "" : ", ") + rule;
   if (!rules.empty()) switches.push_back("--host-resolver-rules=" + rules);
   if (asRoot) switches.insert(switches.end(), {"--no-sandbox", "--test-type"});

@@ -51,9 +51,9 @@ Result<std::unique_ptr<EngineProcess>> EngineProcess::start(const std::filesyste
   GError* error = nullptr;
   GPid pid = 0;
   gboolean ok = g_spawn_async_with_pipes_and_fds(
-      nullptr, argv.data(), nullptr, // The engine's own diagnostics would bury the host's one-line messages.
-      static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), dieWithParent, nullptr,
-      -1, -1, -1, sourceFds, targetFds, 2, &pid, nullptr, nullptr, nullptr, &error);
+      nullptr, argv.data(), nullptr,  // The engine's own diagnostics would bury the host's one-line messages.
+      static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+      dieWithParent, nullptr, -1, -1, -1, sourceFds, targetFds, 2, &pid, nullptr, nullptr, nullptr, &error);
   close(commands[0]);
   close(replies[1]);
   if (!ok) {
@@ -67,7 +67,8 @@ Result<std::unique_ptr<EngineProcess>> EngineProcess::start(const std::filesyste
   process->pid_ = pid;
   process->running_ = true;
   process->exited_ = std::move(exited);
-  process->watch_ = g_child_watch_add(pid, reinterpret_cast<GChildWatchFunc>(&EngineProcess::onChildExit), process.get());
+  process->watch_ =
+      g_child_watch_add(pid, reinterpret_cast<GChildWatchFunc>(&EngineProcess::onChildExit), process.get());
   pipe = EnginePipe{commands[1], replies[0]};
   return process;
 }

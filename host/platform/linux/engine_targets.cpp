@@ -16,16 +16,30 @@ void EngineTargets::start() {
 // and the like. A till shows no such bubble: what the host grants is granted, everything else is refused. The
 // engine takes a grant for an origin pair before its refusal for everyone; names it does not know are skipped.
 void EngineTargets::grantPermissions() {
-  static const char* const kAsking[] = {"geolocation", "notifications", "camera", "microphone", "clipboard-read",
-                                        "midi", "idle-detection", "local-fonts", "window-management",
-                                        "keyboard-lock", "pointer-lock", "speaker-selection", "local-network-access",
-                                        "captured-surface-control", "display-capture", "payment-handler"};
+  static const char* const kAsking[] = {"geolocation",
+                                        "notifications",
+                                        "camera",
+                                        "microphone",
+                                        "clipboard-read",
+                                        "midi",
+                                        "idle-detection",
+                                        "local-fonts",
+                                        "window-management",
+                                        "keyboard-lock",
+                                        "pointer-lock",
+                                        "speaker-selection",
+                                        "local-network-access",
+                                        "captured-surface-control",
+                                        "display-capture",
+                                        "payment-handler"};
   for (const char* name : kAsking)
     connection_.send("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}}, {});
   for (const auto& grant : webView_.permissionGrants)
     for (const auto& name : grant.names)
       connection_.send("Browser.setPermission",
-                       {{"permission", {{"name", name}}}, {"setting", "granted"}, {"origin", grant.topOrigin},
+                       {{"permission", {{"name", name}}},
+                        {"setting", "granted"},
+                        {"origin", grant.topOrigin},
                         {"embeddedOrigin", grant.framedOrigin}},
                        {});
 }

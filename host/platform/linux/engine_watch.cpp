@@ -15,7 +15,10 @@ constexpr auto kRecoveryGrace = 10s;
 
 EngineWatch::EngineWatch(EventLoop& loop, DevToolsConnection& connection, Limits limits,
                          std::function<void()> browserHung, std::function<void(const std::string&)> rendererHung)
-    : loop_(loop), connection_(connection), limits_(limits), browserHung_(std::move(browserHung)),
+    : loop_(loop),
+      connection_(connection),
+      limits_(limits),
+      browserHung_(std::move(browserHung)),
       rendererHung_(std::move(rendererHung)) {
   loop_.postDelayed(kTick, [this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) tick();
@@ -49,8 +52,10 @@ void EngineWatch::ask(const std::string& sessionId, Probe& probe) {
       if (auto it = renderers_.find(sessionId); it != renderers_.end()) probe = &it->second;
     if (probe && probe->generation == generation) probe->waiting = false;
   };
-  if (sessionId.empty()) connection_.send("Browser.getVersion", {}, {}, answered);
-  else connection_.send("Runtime.evaluate", {{"expression", "0"}}, sessionId, answered);
+  if (sessionId.empty())
+    connection_.send("Browser.getVersion", {}, {}, answered);
+  else
+    connection_.send("Runtime.evaluate", {{"expression", "0"}}, sessionId, answered);
 }
 
 void EngineWatch::tick() {
@@ -67,8 +72,10 @@ void EngineWatch::tick() {
   std::vector<std::string> hung;
   for (auto& [sessionId, probe] : renderers_) {
     if (now < probe.excusedUntil) continue;
-    if (probe.waiting && now - probe.sent > limits_.renderer) hung.push_back(sessionId);
-    else if (!probe.waiting) ask(sessionId, probe);
+    if (probe.waiting && now - probe.sent > limits_.renderer)
+      hung.push_back(sessionId);
+    else if (!probe.waiting)
+      ask(sessionId, probe);
   }
   for (const auto& sessionId : hung) {
     excuse(sessionId);

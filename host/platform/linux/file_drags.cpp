@@ -68,7 +68,9 @@ std::pair<int, int> FileDrags::dragPosition(const Json& report, bool top) const 
   double scale = report.value("dpr", 1.0);
   if (!(scale > 0)) scale = 1;
   const Json client = report.value("client", Json::array()), screen = report.value("screen", Json::array());
-  if (top) return {static_cast<int>(std::lround(numberAt(client, 0) * scale)), static_cast<int>(std::lround(numberAt(client, 1) * scale))};
+  if (top)
+    return {static_cast<int>(std::lround(numberAt(client, 0) * scale)),
+            static_cast<int>(std::lround(numberAt(client, 1) * scale))};
   // A framed document measures from the window's outer corner. Whatever frame the engine draws is taken as
   // even on the left, right and bottom, the rest of it on top, as a caption bar would be.
   double left = 0, above = 0;
@@ -98,15 +100,20 @@ void FileDrags::readDroppedPaths(const std::string& sessionId, int contextId, lo
     done(std::move(found));
   };
   for (int i = 0; i < count; ++i) {
-    Json params = {{"expression", files + "?.[" + std::to_string(i) + "]"}, {"contextId", contextId}, {"objectGroup", kDropObjects}};
-    connection_.send("Runtime.evaluate", std::move(params), sessionId, [this, sessionId, paths, i, finishOne](const DevToolsReply& reply) {
-      std::string objectId = reply.ok ? reply.result.value("result", Json::object()).value("objectId", "") : "";
-      if (objectId.empty()) return finishOne();
-      connection_.send("DOM.getFileInfo", {{"objectId", objectId}}, sessionId, [paths, i, finishOne](const DevToolsReply& info) {
-        if (info.ok) (*paths)[i] = info.result.value("path", "");
-        finishOne();
-      });
-    });
+    Json params = {{"expression", files + "?.[" + std::to_string(i) + "]"},
+                   {"contextId", contextId},
+                   {"objectGroup", kDropObjects}};
+    connection_.send("Runtime.evaluate", std::move(params), sessionId,
+                     [this, sessionId, paths, i, finishOne](const DevToolsReply& reply) {
+                       std::string objectId =
+                           reply.ok ? reply.result.value("result", Json::object()).value("objectId", "") : "";
+                       if (objectId.empty()) return finishOne();
+                       connection_.send("DOM.getFileInfo", {{"objectId", objectId}}, sessionId,
+                                        [paths, i, finishOne](const DevToolsReply& info) {
+                                          if (info.ok) (*paths)[i] = info.result.value("path", "");
+                                          finishOne();
+                                        });
+                     });
   }
 }
 

@@ -40,26 +40,36 @@ void onResponse(GtkDialog* dialog, gint, gpointer data) {
 }
 
 void connectLinks(GtkWidget* widget, gpointer data) {
-  if (GTK_IS_LABEL(widget)) g_signal_connect(widget, "activate-link", G_CALLBACK(onLink), data);
-  else if (GTK_IS_CONTAINER(widget)) gtk_container_foreach(GTK_CONTAINER(widget), connectLinks, data);
+  if (GTK_IS_LABEL(widget))
+    g_signal_connect(widget, "activate-link", G_CALLBACK(onLink), data);
+  else if (GTK_IS_CONTAINER(widget))
+    gtk_container_foreach(GTK_CONTAINER(widget), connectLinks, data);
 }
 
 const char* iconName(DialogIcon icon) {
   switch (icon) {
-    case DialogIcon::Info: return "dialog-information";
-    case DialogIcon::Warning: return "dialog-warning";
-    case DialogIcon::Error: return "dialog-error";
-    case DialogIcon::None: break;
+    case DialogIcon::Info:
+      return "dialog-information";
+    case DialogIcon::Warning:
+      return "dialog-warning";
+    case DialogIcon::Error:
+      return "dialog-error";
+    case DialogIcon::None:
+      break;
   }
   return nullptr;
 }
 
 GtkMessageType messageType(DialogIcon icon) {
   switch (icon) {
-    case DialogIcon::Info: return GTK_MESSAGE_INFO;
-    case DialogIcon::Warning: return GTK_MESSAGE_WARNING;
-    case DialogIcon::Error: return GTK_MESSAGE_ERROR;
-    case DialogIcon::None: break;
+    case DialogIcon::Info:
+      return GTK_MESSAGE_INFO;
+    case DialogIcon::Warning:
+      return GTK_MESSAGE_WARNING;
+    case DialogIcon::Error:
+      return GTK_MESSAGE_ERROR;
+    case DialogIcon::None:
+      break;
   }
   return GTK_MESSAGE_OTHER;
 }
@@ -85,8 +95,8 @@ void GtkDialogs::showMessage(const MessageDialogSpec& dialogText, std::function<
     if (closed) closed();
     return;
   }
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, messageType(dialogText.icon), GTK_BUTTONS_OK, nullptr);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, messageType(dialogText.icon),
+                                             GTK_BUTTONS_OK, nullptr);
   // Markup passed through a format would be escaped again and show its tags as text.
   gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), linkifiedMarkup(dialogText.text).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), dialogText.title.c_str());
@@ -128,8 +138,10 @@ struct Pending final : GtkDialogs::OpenDialog {
 // input it saw, older than a focus the user has given the engine's window since, and X would ignore it.
 void bringForward(GtkWidget* dialog) {
   GdkWindow* window = gtk_widget_get_window(dialog);
-  if (window && GDK_IS_X11_WINDOW(window)) gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
-  else gtk_window_present(GTK_WINDOW(dialog));
+  if (window && GDK_IS_X11_WINDOW(window))
+    gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
+  else
+    gtk_window_present(GTK_WINDOW(dialog));
 }
 
 // Modal to the owner, a window of another process: GTK knows it only as a foreign X window, which the
@@ -147,8 +159,8 @@ void showModal(GtkWidget* dialog, std::uintptr_t owner, GtkDialogs::OpenDialog* 
   if (owner && GDK_IS_X11_DISPLAY(display)) {
     pending->owner = gdk_x11_window_foreign_new_for_display(display, static_cast<Window>(owner));
     if (pending->owner) gdk_window_set_transient_for(gtk_widget_get_window(dialog), pending->owner);
-    pending->shield = std::make_unique<InputShield>(display, static_cast<unsigned long>(owner),
-                                                    [dialog] { bringForward(dialog); });
+    pending->shield =
+        std::make_unique<InputShield>(display, static_cast<unsigned long>(owner), [dialog] { bringForward(dialog); });
   }
   gtk_widget_show_all(dialog);
   bringForward(dialog);
@@ -158,10 +170,14 @@ const char* gtkText(const char* text) { return g_dgettext("gtk30", text); }
 
 const char* stockLabel(StockButton button) {
   switch (button) {
-    case StockButton::Ok: return gtkText("_OK");
-    case StockButton::Cancel: return gtkText("_Cancel");
-    case StockButton::Yes: return gtkText("_Yes");
-    case StockButton::No: return gtkText("_No");
+    case StockButton::Ok:
+      return gtkText("_OK");
+    case StockButton::Cancel:
+      return gtkText("_Cancel");
+    case StockButton::Yes:
+      return gtkText("_Yes");
+    case StockButton::No:
+      return gtkText("_No");
   }
   return "";
 }
@@ -184,8 +200,10 @@ Paths chosenPaths(GtkFileChooser* chooser) {
   bool local = true;
   for (GSList* item = files; item; item = item->next) {
     gchar* path = g_file_get_path(G_FILE(item->data));
-    if (path) paths.emplace_back(path);
-    else local = false;
+    if (path)
+      paths.emplace_back(path);
+    else
+      local = false;
     g_free(path);
   }
   g_slist_free_full(files, g_object_unref);
@@ -225,7 +243,8 @@ void addFileTypes(GtkFileChooser* chooser, const std::vector<FileType>& types) {
   for (const auto& type : types) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, type.name.c_str());
-    for (const auto& extension : type.extensions) gtk_file_filter_add_pattern(filter, extensionPattern(extension).c_str());
+    for (const auto& extension : type.extensions)
+      gtk_file_filter_add_pattern(filter, extensionPattern(extension).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
   }
   if (!types.empty()) return;
@@ -262,9 +281,12 @@ std::string extensionPattern(const std::string& extension) {
   std::string pattern = "*.";
   for (char c : extension) {
     auto byte = static_cast<unsigned char>(c);
-    if (std::isalpha(byte)) pattern.append({'[', static_cast<char>(std::tolower(byte)), static_cast<char>(std::toupper(byte)), ']'});
-    else if (c == '*' || c == '?' || c == '[' || c == ']') pattern.append({'[', c, ']'});
-    else pattern.push_back(c);
+    if (std::isalpha(byte))
+      pattern.append({'[', static_cast<char>(std::tolower(byte)), static_cast<char>(std::toupper(byte)), ']'});
+    else if (c == '*' || c == '?' || c == '[' || c == ']')
+      pattern.append({'[', c, ']'});
+    else
+      pattern.push_back(c);
   }
   return pattern;
 }
@@ -300,15 +322,17 @@ void GtkDialogs::pickFiles(const FilePickerSpec& picker,
   using Mode = FilePickerMode;
   bool save = picker.mode == Mode::Save;
   bool folders = picker.mode == Mode::OneFolder || picker.mode == Mode::SeveralFolders;
-  GtkFileChooserAction action =
-      save ? GTK_FILE_CHOOSER_ACTION_SAVE : folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(picker.title ? picker.title->c_str() : nullptr, nullptr, action,
-                                                  gtkText("_Cancel"), GTK_RESPONSE_CANCEL,
-                                                  gtkText(save ? "_Save" : "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooserAction action = save      ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(picker.title ? picker.title->c_str() : nullptr, nullptr, action, gtkText("_Cancel"),
+                                  GTK_RESPONSE_CANCEL, gtkText(save ? "_Save" : "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_local_only(chooser, TRUE);
-  gtk_file_chooser_set_select_multiple(chooser, picker.mode == Mode::SeveralFiles || picker.mode == Mode::SeveralFolders);
+  gtk_file_chooser_set_select_multiple(chooser,
+                                       picker.mode == Mode::SeveralFiles || picker.mode == Mode::SeveralFolders);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, save);
   if (!folders) addFileTypes(chooser, picker.types);
   // A folder that does not exist leaves the picker where it would start anyway.

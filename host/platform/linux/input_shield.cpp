@@ -7,7 +7,8 @@
 namespace palumeno::platform::linuxos {
 namespace {
 
-constexpr long pointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+constexpr long pointerEvents =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 
 // How many shields watch each owner's focus: the owner's focus events are asked for by the first and given
 // back by the last, so that GDK is not sent events for a window it does not manage.
@@ -70,8 +71,7 @@ int InputShield::filter(void* xevent, void*, void* self) {
                   event->xfocus.detail == NotifyNonlinearVirtual || event->xfocus.detail == NotifyVirtual);
   if (clicked || focused) shield->bringForward_();
   // What happens on the cover is ours alone, and the owner's focus events were asked for only here.
-  bool ours = onCover ||
-              (event->xany.window == shield->owner_ && (event->type == FocusIn || event->type == FocusOut));
+  bool ours = onCover || (event->xany.window == shield->owner_ && (event->type == FocusIn || event->type == FocusOut));
   return ours ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 

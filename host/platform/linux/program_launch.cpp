@@ -34,11 +34,11 @@ struct GioCode {
   int errnoValue;
 };
 const GioCode kGioCodes[] = {
-    {g_spawn_error_quark, G_SPAWN_ERROR_NOENT, ENOENT},    {g_spawn_error_quark, G_SPAWN_ERROR_ACCES, EACCES},
-    {g_spawn_error_quark, G_SPAWN_ERROR_PERM, EPERM},      {g_spawn_error_quark, G_SPAWN_ERROR_NOEXEC, ENOEXEC},
-    {g_spawn_error_quark, G_SPAWN_ERROR_NOMEM, ENOMEM},    {g_spawn_error_quark, G_SPAWN_ERROR_TOO_BIG, E2BIG},
-    {g_spawn_error_quark, G_SPAWN_ERROR_ISDIR, EISDIR},    {g_spawn_error_quark, G_SPAWN_ERROR_CHDIR, ENOENT},
-    {g_io_error_quark, G_IO_ERROR_NOT_FOUND, ENOENT},      {g_io_error_quark, G_IO_ERROR_NOT_SUPPORTED, EOPNOTSUPP},
+    {g_spawn_error_quark, G_SPAWN_ERROR_NOENT, ENOENT},       {g_spawn_error_quark, G_SPAWN_ERROR_ACCES, EACCES},
+    {g_spawn_error_quark, G_SPAWN_ERROR_PERM, EPERM},         {g_spawn_error_quark, G_SPAWN_ERROR_NOEXEC, ENOEXEC},
+    {g_spawn_error_quark, G_SPAWN_ERROR_NOMEM, ENOMEM},       {g_spawn_error_quark, G_SPAWN_ERROR_TOO_BIG, E2BIG},
+    {g_spawn_error_quark, G_SPAWN_ERROR_ISDIR, EISDIR},       {g_spawn_error_quark, G_SPAWN_ERROR_CHDIR, ENOENT},
+    {g_io_error_quark, G_IO_ERROR_NOT_FOUND, ENOENT},         {g_io_error_quark, G_IO_ERROR_NOT_SUPPORTED, EOPNOTSUPP},
     {g_io_error_quark, G_IO_ERROR_PERMISSION_DENIED, EACCES}, {g_io_error_quark, G_IO_ERROR_INVALID_ARGUMENT, EINVAL},
 };
 
@@ -87,7 +87,8 @@ Result<Unit> LinuxSystem::startProgram(const std::string& program, const std::ve
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) return osError(failed);
   // Not waited for, but reaped: the main loop collects its status whenever it ends.
-  g_child_watch_add(child, [](GPid pid, int, gpointer) { g_spawn_close_pid(pid); }, nullptr);
+  g_child_watch_add(
+      child, [](GPid pid, int, gpointer) { g_spawn_close_pid(pid); }, nullptr);
   return Unit{};
 }
 

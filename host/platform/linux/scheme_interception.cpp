@@ -14,7 +14,8 @@ std::string base64(std::string_view bytes) {
   std::string text((bytes.size() / 3 + 1) * 4 + 4, '\0');
   gint state = 0, save = 0;
   auto* out = text.data();
-  gsize length = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out, &state, &save);
+  gsize length =
+      g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out, &state, &save);
   length += g_base64_encode_close(FALSE, out + length, &state, &save);
   text.resize(length);
   return text;
@@ -39,7 +40,8 @@ SchemeInterception::~SchemeInterception() { *alive_ = false; }
 void SchemeInterception::enable(std::function<void()> enabled) {
   // Browser-level interception sees the requests of every frame, out-of-process ones included.
   Json patterns = Json::array();
-  for (const auto& scheme : webView_.schemes) patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
+  for (const auto& scheme : webView_.schemes)
+    patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
   // Every document too, so that the top frame's are seen wherever they lead.
   patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}});
   connection_.send("Fetch.enable", {{"patterns", patterns}}, {}, [enabled](const DevToolsReply&) { enabled(); });
@@ -116,19 +118,22 @@ void SchemeInterception::onRequestPaused(const Json& params) {
     }
   };
   auto watch = std::make_shared<AnswerWatch>();
-  watch->unanswered = [this, requestId, frameId = params.value("frameId", ""), alive = std::weak_ptr<bool>(alive_), loop = &loop_] {
+  watch->unanswered = [this, requestId, frameId = params.value("frameId", ""), alive = std::weak_ptr<bool>(alive_),
+                       loop = &loop_] {
     auto hold = [this, requestId, frameId, alive] {
       if (alive.lock() && !finished_()) holdUnanswered(requestId, frameId);
     };
     if (loop->onMainThread()) return hold();
     loop->post(std::move(hold));
   };
-  Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_, watch](HttpResponse response) {
+  Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_,
+                       watch](HttpResponse response) {
     watch->answered = true;
     auto fulfil = [this, requestId, alive, response = std::move(response)] {
       if (!alive.lock() || finished_()) return;
       Json params = {{"requestId", requestId}, {"responseCode", response.status}, {"responseHeaders", Json::array()}};
-      for (const auto& h : response.headers) params["responseHeaders"].push_back({{"name", h.name}, {"value", h.value}});
+      for (const auto& h : response.headers)
+        params["responseHeaders"].push_back({{"name", h.name}, {"value", h.value}});
       params["body"] = base64(response.body);  // moved in, not copied
       connection_.send("Fetch.fulfillRequest", std::move(params));
     };

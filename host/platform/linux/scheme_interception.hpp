@@ -49,7 +49,7 @@ class SchemeInterception {
   const PageTarget& page_;
   const WebViewSpec& webView_;
   std::function<bool()> finished_;
-  bool pageReady_ = false;  // the page session has its scripts, bindings and frame attachment
+  bool pageReady_ = false;          // the page session has its scripts, bindings and frame attachment
   std::vector<Json> heldRequests_;  // intercepted before the page session was ready
   // Addresses that a frame other than the shell page asked the top document to go to, refused when their
   // request comes; a few (an address may be megabytes long), since a request that never comes leaves its

@@ -4,10 +4,7 @@
 #include "embedded/window_watch_script.hpp"
 
 namespace palumeno::platform::linuxos {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webView, bool dragDrop, bool offline) {
   std::vector<std::pair<std::string, Json>> commands = {
@@ -15,7 +12,8 @@ std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webVie
       {"Page.enable", Json::object()},
       {"Inspector.enable", Json::object()},  // tells of a renderer that crashed
   };
-  for (const auto& script : webView.documentScripts) commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}}});
+  for (const auto& script : webView.documentScripts)
+    commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}}});
   for (const auto& script : webView.isolatedScripts)
     commands.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}, {"worldName", kHostWorld}}});
   // The host's world gets a channel of its own: a page's world cannot reach it, so no page can fake a drop.
@@ -27,7 +25,8 @@ std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webVie
                       {{"source", std::string(embedded::window_watch_script)}, {"worldName", kHostWorld}}});
   commands.push_back({"Runtime.addBinding", {{"name", kBindingName}}});
   // Cross-site frames run in processes of their own and come to us as child sessions, paused.
-  commands.push_back({"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}});
+  commands.push_back(
+      {"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}});
   if (offline) {
     commands.push_back({"Network.enable", Json::object()});
     commands.push_back({"Network.emulateNetworkConditions",

@@ -51,7 +51,8 @@ std::vector<pid_t> stoppedDescendants(pid_t root, const std::filesystem::path& p
   }
   std::vector<pid_t> stopped;
   for (pid_t pid : below)
-    if (auto it = processes.find(pid); pid != root && it != processes.end() && (it->second.state == 'T' || it->second.state == 't'))
+    if (auto it = processes.find(pid);
+        pid != root && it != processes.end() && (it->second.state == 'T' || it->second.state == 't'))
       stopped.push_back(pid);
   return stopped;
 }

@@ -48,8 +48,8 @@ Result<std::filesystem::path> LinuxSystem::makePrivateFolder(const std::string& 
 }
 
 Result<Unit> LinuxSystem::launchInstaller(const InstallerLaunch& launch) {
-  std::filesystem::path step = updateStep_.value_or(
-      executablePath().value_or(std::filesystem::path()).parent_path() / "palumeno-update-step");
+  std::filesystem::path step =
+      updateStep_.value_or(executablePath().value_or(std::filesystem::path()).parent_path() / "palumeno-update-step");
   if (access(step.c_str(), X_OK) != 0) return systemError("the update step " + step.string() + " cannot be run");
 
   int ended[2];

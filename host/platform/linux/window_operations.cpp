@@ -21,8 +21,14 @@ constexpr auto kPlacementRetry = 25ms;
 
 WindowOperations::WindowOperations(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page,
                                    const WindowSpec& window, bool devTools, const WindowEvents& events, Wiring wiring)
-    : loop_(loop), connection_(connection), page_(page), window_(window), devTools_(devTools), events_(events),
-      wiring_(std::move(wiring)), title_(window.title) {}
+    : loop_(loop),
+      connection_(connection),
+      page_(page),
+      window_(window),
+      devTools_(devTools),
+      events_(events),
+      wiring_(std::move(wiring)),
+      title_(window.title) {}
 
 WindowOperations::~WindowOperations() { *alive_ = false; }
 
@@ -34,36 +40,41 @@ void WindowOperations::attach(pid_t enginePid) {
 void WindowOperations::release() { x11_.reset(); }
 
 void WindowOperations::place(int attempt) {
-  connection_.send("Browser.getWindowForTarget", {{"targetId", page_.targetId}}, {}, [this, attempt](const DevToolsReply& reply) {
-    if (wiring_.finished()) return;
-    if (!reply.ok) return wiring_.fail("cannot find the web engine's window: " + reply.error);
-    int windowId = reply.result.value("windowId", 0);
-    // The frame's size is whatever the engine draws around the page; measure it on whatever document is there.
-    const char* measure = "[outerWidth - innerWidth, outerHeight - innerHeight, screen.availLeft || 0, screen.availTop || 0, screen.availWidth, screen.availHeight]";
-    wiring_.evaluate(measure, {}, [this, windowId, attempt](Result<std::string> measured) {
-      if (wiring_.finished()) return;
-      Json m = measured ? Json::parse(*measured, nullptr, false) : Json();
-      bool valid = m.is_array() && m.size() == 6 && std::ranges::all_of(m, &Json::is_number_integer);
-      // The page is between documents (the start page is on its way): measure again on the next one.
-      if (!valid && attempt < kPlacementAttempts)
-        return loop_.postDelayed(kPlacementRetry, [this, attempt, alive = std::weak_ptr<bool>(alive_)] {
-          if (alive.lock() && !wiring_.finished()) place(attempt + 1);
+  connection_.send(
+      "Browser.getWindowForTarget", {{"targetId", page_.targetId}}, {}, [this, attempt](const DevToolsReply& reply) {
+        if (wiring_.finished()) return;
+        if (!reply.ok) return wiring_.fail("cannot find the web engine's window: " + reply.error);
+        int windowId = reply.result.value("windowId", 0);
+        // The frame's size is whatever the engine draws around the page; measure it on whatever document is there.
+        const char* measure =
+            "[outerWidth - innerWidth, outerHeight - innerHeight, screen.availLeft || 0, screen.availTop || 0, "
+            "screen.availWidth, screen.availHeight]";
+        wiring_.evaluate(measure, {}, [this, windowId, attempt](Result<std::string> measured) {
+          if (wiring_.finished()) return;
+          Json m = measured ? Json::parse(*measured, nullptr, false) : Json();
+          bool valid = m.is_array() && m.size() == 6 && std::ranges::all_of(m, &Json::is_number_integer);
+          // The page is between documents (the start page is on its way): measure again on the next one.
+          if (!valid && attempt < kPlacementAttempts)
+            return loop_.postDelayed(kPlacementRetry, [this, attempt, alive = std::weak_ptr<bool>(alive_)] {
+              if (alive.lock() && !wiring_.finished()) place(attempt + 1);
+            });
+          std::optional<ScreenArea> screen;
+          if (x11_) screen = x11_->workArea();
+          Json bounds = windowBounds(m, screen, window_.width, window_.height, window_.center);
+          int frameW = bounds["width"].get<int>() - window_.width,
+              frameH = bounds["height"].get<int>() - window_.height;
+          // A window that had a place before (its engine was started again) goes back there.
+          if (window_.x && window_.y) {
+            bounds["left"] = *window_.x;
+            bounds["top"] = *window_.y;
+          }
+          connection_.send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", bounds}}, {},
+                           [this, frameW, frameH](const DevToolsReply&) {
+                             if (!wiring_.finished() && x11_)
+                               x11_->setMinimumSize(window_.minWidth + frameW, window_.minHeight + frameH);
+                           });
         });
-      std::optional<ScreenArea> screen;
-      if (x11_) screen = x11_->workArea();
-      Json bounds = windowBounds(m, screen, window_.width, window_.height, window_.center);
-      int frameW = bounds["width"].get<int>() - window_.width, frameH = bounds["height"].get<int>() - window_.height;
-      // A window that had a place before (its engine was started again) goes back there.
-      if (window_.x && window_.y) {
-        bounds["left"] = *window_.x;
-        bounds["top"] = *window_.y;
-      }
-      connection_.send("Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", bounds}}, {},
-                       [this, frameW, frameH](const DevToolsReply&) {
-                         if (!wiring_.finished() && x11_) x11_->setMinimumSize(window_.minWidth + frameW, window_.minHeight + frameH);
-                       });
-    });
-  });
+      });
 }
 
 void WindowOperations::setIcon(const std::string& iconPng) {
@@ -85,33 +96,36 @@ void WindowOperations::readDraggedFiles(std::function<void(std::vector<std::stri
 }
 
 void WindowOperations::status(std::function<void(Result<WindowStatus>)> done) {
-  connection_.send("Browser.getWindowForTarget", {{"targetId", page_.targetId}}, {}, [this, done](const DevToolsReply& reply) {
-    if (!reply.ok) return done(Error{"the window cannot be found: " + reply.error});
-    const Json bounds = reply.result.value("bounds", Json::object());
-    const char* measure =
-        "[screenX, screenY, innerWidth, innerHeight, devicePixelRatio, document.hasFocus(),"
-        " matchMedia('(prefers-color-scheme: dark)').matches, screen.availLeft || 0, screen.availTop || 0,"
-        " screen.width, screen.height]";
-    wiring_.evaluate(measure, {}, [this, bounds, done](Result<std::string> measured) {
-      Json m = measured ? Json::parse(*measured, nullptr, false) : Json();
-      if (!m.is_array() || m.size() != 11) return done(Error{"the window cannot be measured"});
-      WindowStatus status;
-      status.outer = {bounds.value("left", 0), bounds.value("top", 0), bounds.value("width", 0), bounds.value("height", 0)};
-      // The page fills the window; its area sits at the bottom right of whatever frame the engine draws.
-      int innerW = m[2].get<int>(), innerH = m[3].get<int>();
-      status.inner = {status.outer.x + status.outer.width - innerW, status.outer.y + status.outer.height - innerH, innerW, innerH};
-      status.scaleFactor = m[4].get<double>();
-      status.focused = m[5].get<bool>();
-      status.dark = m[6].get<bool>();
-      status.screen = {m[7].get<int>(), m[8].get<int>(), m[9].get<int>(), m[10].get<int>()};
-      std::string state = bounds.value("windowState", "normal");
-      status.maximized = state == "maximized";
-      status.minimized = state == "minimized";
-      status.fullscreen = state == "fullscreen";
-      status.visible = !x11_ || x11_->mapped();
-      done(status);
-    });
-  });
+  connection_.send(
+      "Browser.getWindowForTarget", {{"targetId", page_.targetId}}, {}, [this, done](const DevToolsReply& reply) {
+        if (!reply.ok) return done(Error{"the window cannot be found: " + reply.error});
+        const Json bounds = reply.result.value("bounds", Json::object());
+        const char* measure =
+            "[screenX, screenY, innerWidth, innerHeight, devicePixelRatio, document.hasFocus(),"
+            " matchMedia('(prefers-color-scheme: dark)').matches, screen.availLeft || 0, screen.availTop || 0,"
+            " screen.width, screen.height]";
+        wiring_.evaluate(measure, {}, [this, bounds, done](Result<std::string> measured) {
+          Json m = measured ? Json::parse(*measured, nullptr, false) : Json();
+          if (!m.is_array() || m.size() != 11) return done(Error{"the window cannot be measured"});
+          WindowStatus status;
+          status.outer = {bounds.value("left", 0), bounds.value("top", 0), bounds.value("width", 0),
+                          bounds.value("height", 0)};
+          // The page fills the window; its area sits at the bottom right of whatever frame the engine draws.
+          int innerW = m[2].get<int>(), innerH = m[3].get<int>();
+          status.inner = {status.outer.x + status.outer.width - innerW, status.outer.y + status.outer.height - innerH,
+                          innerW, innerH};
+          status.scaleFactor = m[4].get<double>();
+          status.focused = m[5].get<bool>();
+          status.dark = m[6].get<bool>();
+          status.screen = {m[7].get<int>(), m[8].get<int>(), m[9].get<int>(), m[10].get<int>()};
+          std::string state = bounds.value("windowState", "normal");
+          status.maximized = state == "maximized";
+          status.minimized = state == "minimized";
+          status.fullscreen = state == "fullscreen";
+          status.visible = !x11_ || x11_->mapped();
+          done(status);
+        });
+      });
 }
 
 // Developer tools for the window's page, in a window of their own: opened when there are none, closed otherwise.
@@ -129,22 +143,28 @@ void WindowOperations::toggleDevTools(std::function<void(Result<Unit>)> done) {
 
 void WindowOperations::perform(WindowAction action, std::function<void(Result<Unit>)> done) {
   auto withState = [this, done](const char* state) {
-    connection_.send("Browser.getWindowForTarget", {{"targetId", page_.targetId}}, {}, [this, done, state](const DevToolsReply& reply) {
-      if (!reply.ok) return done(Error{"the window cannot be found: " + reply.error});
-      connection_.send("Browser.setWindowBounds",
-                       {{"windowId", reply.result.value("windowId", 0)}, {"bounds", {{"windowState", state}}}}, {},
-                       [done](const DevToolsReply& set) { set.ok ? done(Unit{}) : done(Error{set.error}); });
-    });
+    connection_.send("Browser.getWindowForTarget", {{"targetId", page_.targetId}}, {},
+                     [this, done, state](const DevToolsReply& reply) {
+                       if (!reply.ok) return done(Error{"the window cannot be found: " + reply.error});
+                       connection_.send(
+                           "Browser.setWindowBounds",
+                           {{"windowId", reply.result.value("windowId", 0)}, {"bounds", {{"windowState", state}}}}, {},
+                           [done](const DevToolsReply& set) { set.ok ? done(Unit{}) : done(Error{set.error}); });
+                     });
   };
   switch (action) {
-    case WindowAction::Minimize: return withState("minimized");
-    case WindowAction::Maximize: return withState("maximized");
-    case WindowAction::Unmaximize: return withState("normal");
+    case WindowAction::Minimize:
+      return withState("minimized");
+    case WindowAction::Maximize:
+      return withState("maximized");
+    case WindowAction::Unmaximize:
+      return withState("normal");
     case WindowAction::Focus:
       if (x11_) x11_->raise();
       return connection_.send("Page.bringToFront", {}, page_.sessionId,
                               [done](const DevToolsReply& r) { r.ok ? done(Unit{}) : done(Error{r.error}); });
-    case WindowAction::ToggleDevTools: return toggleDevTools(std::move(done));
+    case WindowAction::ToggleDevTools:
+      return toggleDevTools(std::move(done));
     case WindowAction::Show:
     case WindowAction::Hide:
       if (!x11_) return done(Error{"this window cannot be shown or hidden"});
@@ -167,15 +187,17 @@ void WindowOperations::onViewReport(const Json& report) {
   // The first word is where things stand, not a change.
   if (!before || !events_.windowChanged || wiring_.finished()) return;
   auto physical = [](const ViewMetrics& m) {
-    return std::pair{static_cast<int>(std::lround(m.innerWidth * m.scale)), static_cast<int>(std::lround(m.innerHeight * m.scale))};
+    return std::pair{static_cast<int>(std::lround(m.innerWidth * m.scale)),
+                     static_cast<int>(std::lround(m.innerHeight * m.scale))};
   };
   auto [width, height] = physical(now);
   if (now.scale != before->scale)
-    events_.windowChanged(
-        WindowChange{.kind = WindowChange::Kind::ScaleChanged, .width = width, .height = height, .scaleFactor = now.scale});
+    events_.windowChanged(WindowChange{
+        .kind = WindowChange::Kind::ScaleChanged, .width = width, .height = height, .scaleFactor = now.scale});
   if (std::pair{width, height} != physical(*before))
     events_.windowChanged(WindowChange{.kind = WindowChange::Kind::Resized, .width = width, .height = height});
-  if (now.dark != before->dark) events_.windowChanged(WindowChange{.kind = WindowChange::Kind::ThemeChanged, .dark = now.dark});
+  if (now.dark != before->dark)
+    events_.windowChanged(WindowChange{.kind = WindowChange::Kind::ThemeChanged, .dark = now.dark});
 }
 
 void WindowOperations::onWindowChange(const WindowChange& change) {

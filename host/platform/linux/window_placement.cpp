@@ -6,8 +6,8 @@ namespace palumeno::platform::linuxos {
 
 nlohmann::json windowBounds(const nlohmann::json& measured, std::optional<ScreenArea> screen, int width, int height,
                             bool center) {
-  bool valid = measured.is_array() && measured.size() == 6 &&
-               std::ranges::all_of(measured, &nlohmann::json::is_number_integer);
+  bool valid =
+      measured.is_array() && measured.size() == 6 && std::ranges::all_of(measured, &nlohmann::json::is_number_integer);
   int frameW = valid ? std::max(0, measured[0].get<int>()) : 0;
   int frameH = valid ? std::max(0, measured[1].get<int>()) : 0;
   // A page that did not answer (a busy machine) leaves the frame unknown, but never the centring.

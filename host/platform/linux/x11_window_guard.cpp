@@ -49,7 +49,8 @@ std::string utf8Property(::Display* d, Window w, Atom property) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   std::string value;
-  if (XGetWindowProperty(d, w, property, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(d, w, property, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+          Success &&
       data && format == 8)
     value.assign(reinterpret_cast<char*>(data), count);
   if (data) XFree(data);
@@ -72,7 +73,8 @@ int ignoreErrors(::Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-std::unique_ptr<X11WindowGuard> X11WindowGuard::attach(pid_t enginePid, std::string title, int minWidth, int minHeight) {
+std::unique_ptr<X11WindowGuard> X11WindowGuard::attach(pid_t enginePid, std::string title, int minWidth,
+                                                       int minHeight) {
   ::Display* d = XOpenDisplay(nullptr);
   if (!d) return nullptr;
   XSetErrorHandler(ignoreErrors);
@@ -82,9 +84,11 @@ std::unique_ptr<X11WindowGuard> X11WindowGuard::attach(pid_t enginePid, std::str
   guard->title_ = std::move(title);
   guard->minWidth_ = minWidth;
   guard->minHeight_ = minHeight;
-  guard->watch_ = g_unix_fd_add(ConnectionNumber(d), G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(&X11WindowGuard::onReadable), guard.get());
+  guard->watch_ = g_unix_fd_add(ConnectionNumber(d), G_IO_IN,
+                                reinterpret_cast<GUnixFDSourceFunc>(&X11WindowGuard::onReadable), guard.get());
   // The engine maps its window a little after it reports it.
-  if (!guard->find()) guard->retry_ = g_timeout_add(50, reinterpret_cast<GSourceFunc>(&X11WindowGuard::retryFind), guard.get());
+  if (!guard->find())
+    guard->retry_ = g_timeout_add(50, reinterpret_cast<GSourceFunc>(&X11WindowGuard::retryFind), guard.get());
   return guard;
 }
 
@@ -131,11 +135,11 @@ void X11WindowGuard::enforce() {
   Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   // The engine names its window after the page; the caption is the host's.
   if (utf8Property(d, window_, netName) != title_)
-    XChangeProperty(d, window_, netName, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title_.data()),
-                    static_cast<int>(title_.size()));
+    XChangeProperty(d, window_, netName, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title_.data()), static_cast<int>(title_.size()));
   if (utf8Property(d, window_, XA_WM_NAME) != title_)
-    XChangeProperty(d, window_, XA_WM_NAME, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title_.data()),
-                    static_cast<int>(title_.size()));
+    XChangeProperty(d, window_, XA_WM_NAME, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title_.data()), static_cast<int>(title_.size()));
 
   if (!icon_.empty()) {
     Atom netIcon = XInternAtom(d, "_NET_WM_ICON", False);
@@ -143,13 +147,15 @@ void X11WindowGuard::enforce() {
     int format;
     unsigned long items = 0, left = 0;
     unsigned char* data = nullptr;
-    bool same = XGetWindowProperty(d, window_, netIcon, 0, 2, False, XA_CARDINAL, &type, &format, &items, &left, &data) == Success &&
+    bool same = XGetWindowProperty(d, window_, netIcon, 0, 2, False, XA_CARDINAL, &type, &format, &items, &left,
+                                   &data) == Success &&
                 data && items == 2 && left == (icon_.size() - 2) * 4 &&
-                reinterpret_cast<unsigned long*>(data)[0] == icon_[0] && reinterpret_cast<unsigned long*>(data)[1] == icon_[1];
+                reinterpret_cast<unsigned long*>(data)[0] == icon_[0] &&
+                reinterpret_cast<unsigned long*>(data)[1] == icon_[1];
     if (data) XFree(data);
     if (!same)
-      XChangeProperty(d, window_, netIcon, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(icon_.data()),
-                      static_cast<int>(icon_.size()));
+      XChangeProperty(d, window_, netIcon, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(icon_.data()), static_cast<int>(icon_.size()));
   }
 
   XSizeHints hints{};
@@ -274,8 +280,8 @@ void X11WindowGuard::readDraggedFiles(std::function<void(std::vector<std::string
   Atom selection = XInternAtom(d, "XdndSelection", False);
   if (XGetSelectionOwner(d, selection) == None) return finishFileRead({});
   if (!requestor_) requestor_ = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
-  XConvertSelection(d, selection, XInternAtom(d, "text/uri-list", False), XInternAtom(d, "PALUMENO_DRAGGED_FILES", False),
-                    requestor_, CurrentTime);
+  XConvertSelection(d, selection, XInternAtom(d, "text/uri-list", False),
+                    XInternAtom(d, "PALUMENO_DRAGGED_FILES", False), requestor_, CurrentTime);
   XFlush(d);
   fileReadTimer_ = g_timeout_add(1000, reinterpret_cast<GSourceFunc>(&X11WindowGuard::onFileReadTimeout), this);
   drainLater();
@@ -359,7 +365,8 @@ ScreenArea X11WindowGuard::workArea() const {
   ScreenArea area{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
   auto work = fourCardinals(d, RootWindow(d, screen), XInternAtom(d, "_NET_WORKAREA", False));
   // X11 coordinates are 16-bit: anything beyond is not a work area.
-  if (work && std::ranges::all_of(*work, [](unsigned long v) { return v <= 0x7FFF; }) && (*work)[2] > 0 && (*work)[3] > 0)
+  if (work && std::ranges::all_of(*work, [](unsigned long v) { return v <= 0x7FFF; }) && (*work)[2] > 0 &&
+      (*work)[3] > 0)
     area = {static_cast<int>((*work)[0]), static_cast<int>((*work)[1]), static_cast<int>((*work)[2]),
             static_cast<int>((*work)[3])};
   return area;

@@ -10,14 +10,12 @@
 #include "platform/linux/window_placement.hpp"
 #include "platform/web_view_window.hpp"
 
-
 namespace palumeno::platform::linuxos {
 
 class X11WindowGuard {
  public:
   // Finds the engine's top-level window by its process id; null without an X display.
-  static std::unique_ptr<X11WindowGuard> attach( pid_t enginePid, std::string title, int minWidth,
-                                                int minHeight);
+  static std::unique_ptr<X11WindowGuard> attach(pid_t enginePid, std::string title, int minWidth, int minHeight);
   ~X11WindowGuard();
   X11WindowGuard(const X11WindowGuard&) = delete;
   X11WindowGuard& operator=(const X11WindowGuard&) = delete;

@@ -34,15 +34,17 @@ Result<std::optional<T>> optional(const bridge::Call& call, const std::string& a
 }
 
 const std::map<std::string, ButtonSet, std::less<>>& unitSets() {
-  static const std::map<std::string, ButtonSet, std::less<>> table = {
-      {"Ok", ButtonSet::Ok}, {"OkCancel", ButtonSet::OkCancel}, {"YesNo", ButtonSet::YesNo},
-      {"YesNoCancel", ButtonSet::YesNoCancel}};
+  static const std::map<std::string, ButtonSet, std::less<>> table = {{"Ok", ButtonSet::Ok},
+                                                                      {"OkCancel", ButtonSet::OkCancel},
+                                                                      {"YesNo", ButtonSet::YesNo},
+                                                                      {"YesNoCancel", ButtonSet::YesNoCancel}};
   return table;
 }
 
 const std::map<std::string, ButtonSet, std::less<>>& customSets() {
   static const std::map<std::string, ButtonSet, std::less<>> table = {
-      {"OkCustom", ButtonSet::OkCustom}, {"OkCancelCustom", ButtonSet::OkCancelCustom},
+      {"OkCustom", ButtonSet::OkCustom},
+      {"OkCancelCustom", ButtonSet::OkCancelCustom},
       {"YesNoCancelCustom", ButtonSet::YesNoCancelCustom}};
   return table;
 }
@@ -76,7 +78,8 @@ Result<std::vector<Filter>> readFilters(const bridge::Call& call, const Json& op
   std::vector<Filter> read;
   for (const Json& filter : *filters) {
     auto where = "`filters[" + std::to_string(read.size()) + "]`: ";
-    if (!filter.is_object()) return call.argumentError("options", where + "expected an object with name and extensions");
+    if (!filter.is_object())
+      return call.argumentError("options", where + "expected an object with name and extensions");
     const Json* name = member(filter, "name");
     const Json* extensions = member(filter, "extensions");
     if (!name) return call.argumentError("options", where + "missing field `name`");

@@ -21,7 +21,8 @@ const std::map<ButtonSet, std::vector<Slot>>& slots() {
       {ButtonSet::Ok, {{StockButton::Ok, kIdOk}}},
       {ButtonSet::OkCancel, {{StockButton::Ok, kIdOk}, {StockButton::Cancel, kIdCancel}}},
       {ButtonSet::YesNo, {{StockButton::Yes, kIdYes}, {StockButton::No, kIdNo}}},
-      {ButtonSet::YesNoCancel, {{StockButton::Yes, kIdYes}, {StockButton::No, kIdNo}, {StockButton::Cancel, kIdCancel}}},
+      {ButtonSet::YesNoCancel,
+       {{StockButton::Yes, kIdYes}, {StockButton::No, kIdNo}, {StockButton::Cancel, kIdCancel}}},
       {ButtonSet::OkCustom, {{std::nullopt, 1000}}},
       {ButtonSet::OkCancelCustom, {{std::nullopt, 1000}, {std::nullopt, 1001}}},
       {ButtonSet::YesNoCancelCustom, {{std::nullopt, 1004}, {std::nullopt, 1008}, {std::nullopt, 1001}}},
@@ -63,7 +64,8 @@ std::string answerFor(const MessageButtons& buttons, std::optional<std::size_t> 
 }
 
 std::string answerForWindowsButton(const MessageButtons& buttons, int identifier) {
-  static const std::map<int, std::string> common = {{kIdOk, "Ok"}, {kIdCancel, "Cancel"}, {kIdYes, "Yes"}, {kIdNo, "No"}};
+  static const std::map<int, std::string> common = {
+      {kIdOk, "Ok"}, {kIdCancel, "Cancel"}, {kIdYes, "Yes"}, {kIdNo, "No"}};
   if (auto it = common.find(identifier); it != common.end()) return it->second;
   const auto& set = slots().at(buttons.set);
   auto slot = std::ranges::find(set, identifier, &Slot::windowsId);

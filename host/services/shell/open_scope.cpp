@@ -48,8 +48,8 @@ bool OpenScope::admits(std::string_view address) const {
   pcre2_match_data* match = pcre2_match_data_create_from_pattern(compiled_->code, nullptr);
   if (!match) return false;
   // Text that is not UTF-8 fails the library's own check and matches nothing.
-  int found = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(address.data()), address.size(), 0, 0, match,
-                          nullptr);
+  int found =
+      pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(address.data()), address.size(), 0, 0, match, nullptr);
   pcre2_match_data_free(match);
   return found > 0;
 }

@@ -11,10 +11,18 @@ namespace {
 
 // Accepted name (lower case), name handed to the system.
 constexpr std::pair<std::string_view, std::string_view> kPrograms[] = {
-    {"open", "open"},         {"start", "start"},       {"xdg-open", "xdg-open"},
-    {"gio", "gio"},           {"gnome-open", "gnome-open"}, {"kde-open", "kde-open"},
-    {"wslview", "wslview"},   {"firefox", "firefox"},   {"chrome", "google-chrome"},
-    {"google chrome", "google-chrome"}, {"chromium", "chromium"}, {"safari", "safari"},
+    {"open", "open"},
+    {"start", "start"},
+    {"xdg-open", "xdg-open"},
+    {"gio", "gio"},
+    {"gnome-open", "gnome-open"},
+    {"kde-open", "kde-open"},
+    {"wslview", "wslview"},
+    {"firefox", "firefox"},
+    {"chrome", "google-chrome"},
+    {"google chrome", "google-chrome"},
+    {"chromium", "chromium"},
+    {"safari", "safari"},
 };
 
 // Full Unicode lower-casing in the root locale: the same for every user, so the Kelvin sign becomes "k" and a
@@ -33,7 +41,8 @@ std::optional<std::string> programFor(std::string_view given) {
   // No accepted name is long; a longer text is refused without being converted.
   if (given.size() > 64) return std::nullopt;
   std::string lower = lowerCased(given);
-  auto found = std::ranges::find(kPrograms, std::string_view(lower), &std::pair<std::string_view, std::string_view>::first);
+  auto found =
+      std::ranges::find(kPrograms, std::string_view(lower), &std::pair<std::string_view, std::string_view>::first);
   if (found == std::end(kPrograms)) return std::nullopt;
   return std::string(found->second);
 }

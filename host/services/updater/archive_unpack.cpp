@@ -71,8 +71,8 @@ Result<Unit> unpackArchive(std::span<const std::uint8_t> bytes, const std::files
   ArchivePtr out(archive_write_disk_new());
   if (!in || !out) return Error{"the archive reader could not start"};
   archive_read_support_format_zip(in.get());
-  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                ARCHIVE_EXTRACT_NO_OVERWRITE);
+  archive_write_disk_set_options(
+      out.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
   if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
     return readerError(in.get(), "the archive could not be opened");
   std::uint64_t written = 0;

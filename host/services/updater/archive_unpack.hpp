@@ -10,8 +10,8 @@
 
 namespace palumeno::updater {
 
-// Unpacks every entry under `folder` (which must exist). Absolute paths, "..", writing through links and links that point outside
-// the folder fail with the archive reader's message; so do more than 4 GiB of contents or 65536 entries.
+// Unpacks every entry under `folder` (which must exist). Absolute paths, "..", writing through links and links that
+// point outside the folder fail with the archive reader's message; so do more than 4 GiB of contents or 65536 entries.
 Result<Unit> unpackArchive(std::span<const std::uint8_t> archive, const std::filesystem::path& folder);
 
 // The names of the regular files directly in `folder`, in the order the file system lists them.

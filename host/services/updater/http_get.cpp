@@ -46,7 +46,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self
     transfer.head.status = status;
     transfer.headComplete = status < 300 || status >= 400 || !findHeader(transfer.head.headers, "location");
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    transfer.head.headers.push_back({std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
+    transfer.head.headers.push_back(
+        {std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
   }
   return size * count;
 }
@@ -74,7 +75,8 @@ struct ListDeleter {
 
 }  // namespace
 
-EnvironmentProxy environmentProxy(std::string_view scheme, const std::function<std::optional<std::string>(const char*)>& getenv) {
+EnvironmentProxy environmentProxy(std::string_view scheme,
+                                  const std::function<std::optional<std::string>(const char*)>& getenv) {
   auto first = [&](std::initializer_list<const char*> names) {
     for (const char* name : names)
       if (auto value = getenv(name); value && !value->empty()) return *value;
@@ -151,7 +153,8 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
     transfer.head.url = effective ? effective : url;
     return HttpOutcome{std::move(transfer.head), transfer.stopped, std::nullopt};
   }
-  if (code == CURLE_TOO_MANY_REDIRECTS) return Error{"error following redirect for url (" + url + ")", ErrorKind::Network};
+  if (code == CURLE_TOO_MANY_REDIRECTS)
+    return Error{"error following redirect for url (" + url + ")", ErrorKind::Network};
   if (!transfer.headComplete) return Error{"error sending request for url (" + url + ")", ErrorKind::Network};
   HttpOutcome broken{std::move(transfer.head), false, "error reading a response body from url (" + url + ")"};
   if (broken.answer.url.empty()) broken.answer.url = url;

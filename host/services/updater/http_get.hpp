@@ -53,6 +53,7 @@ struct EnvironmentProxy {
   std::string proxy;
   std::string noProxy;
 };
-EnvironmentProxy environmentProxy(std::string_view scheme, const std::function<std::optional<std::string>(const char*)>& getenv);
+EnvironmentProxy environmentProxy(std::string_view scheme,
+                                  const std::function<std::optional<std::string>(const char*)>& getenv);
 
 }  // namespace palumeno::updater

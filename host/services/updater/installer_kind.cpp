@@ -10,8 +10,7 @@ constexpr std::size_t kFieldLength = 40;
 
 // Exactly one copy of the prefix lies in the program file; the tool finds it and overwrites the field after it.
 // Volatile, so that the compiler reads the stamped bytes rather than the zeros it was built with.
-[[gnu::used]] volatile const char palumeno_installer_kind[kPrefixLength + kFieldLength] =
-    "PALUMENO_INSTALLER_KIND=";
+[[gnu::used]] volatile const char palumeno_installer_kind[kPrefixLength + kFieldLength] = "PALUMENO_INSTALLER_KIND=";
 
 }  // namespace
 

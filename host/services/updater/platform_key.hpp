@@ -11,9 +11,9 @@
 namespace palumeno {
 
 struct PlatformWords {
-  std::string_view os;                         // "linux", "windows"
-  std::string_view arch;                       // "x86_64"
-  std::optional<std::string_view> installer;   // "deb", "nsis", ...; none when unmarked
+  std::string_view os;                        // "linux", "windows"
+  std::string_view arch;                      // "x86_64"
+  std::optional<std::string_view> installer;  // "deb", "nsis", ...; none when unmarked
 };
 
 // "{os}-{arch}-{installer}" when there is an installer word, then "{os}-{arch}".

@@ -45,7 +45,8 @@ Asked ask(const Url& url, const HttpHeaders& headers, const HttpClientSettings& 
   if (status < 200 || status > 299) return {Asked::Kind::NotThere, {}, {}};
   // A body that broke off, or that is larger than any manifest, cannot be decoded.
   auto document = tooLarge || outcome->bodyError ? std::nullopt : parseManifestDocument(body);
-  if (!document) return {Asked::Kind::Undecodable, Error{"error decoding response body for url (" + outcome->answer.url + ")"}, {}};
+  if (!document)
+    return {Asked::Kind::Undecodable, Error{"error decoding response body for url (" + outcome->answer.url + ")"}, {}};
   return {Asked::Kind::Manifest, {}, std::move(document)};
 }
 
@@ -96,8 +97,8 @@ Result<std::optional<FoundUpdate>> checkForUpdate(const UpdaterSettings& setting
   if (!entry) return entry.failure();
   if (!isNewer) return std::optional<FoundUpdate>();
 
-  FoundUpdate found{build.currentVersion, manifest->version, std::nullopt, manifest->notes, std::move(raw),
-                    std::move(*entry), options.headers, options.timeout, options.proxy};
+  FoundUpdate found{build.currentVersion, manifest->version, std::nullopt,    manifest->notes, std::move(raw),
+                    std::move(*entry),    options.headers,   options.timeout, options.proxy};
   if (manifest->pubDate)
     if (auto date = parseRfc3339(*manifest->pubDate)) found.date = formatRfc3339(*date);
   return std::optional<FoundUpdate>(std::move(found));

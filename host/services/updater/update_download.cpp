@@ -23,18 +23,52 @@ Result<std::string> minisignFile(std::string_view base64) {
 
 std::string statusWithReason(long status) {
   static const std::map<long, const char*> kReasons = {
-      {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {204, "No Content"}, {300, "Multiple Choices"},
-      {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"}, {304, "Not Modified"}, {307, "Temporary Redirect"},
-      {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"}, {402, "Payment Required"},
-      {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"}, {406, "Not Acceptable"},
-      {407, "Proxy Authentication Required"}, {408, "Request Timeout"}, {409, "Conflict"}, {410, "Gone"},
-      {411, "Length Required"}, {412, "Precondition Failed"}, {413, "Payload Too Large"}, {414, "URI Too Long"},
-      {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"}, {417, "Expectation Failed"},
-      {418, "I'm a teapot"}, {421, "Misdirected Request"}, {422, "Unprocessable Entity"}, {423, "Locked"},
-      {424, "Failed Dependency"}, {426, "Upgrade Required"}, {428, "Precondition Required"},
-      {429, "Too Many Requests"}, {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
-      {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"}, {503, "Service Unavailable"},
-      {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"}, {507, "Insufficient Storage"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {204, "No Content"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {507, "Insufficient Storage"},
       {511, "Network Authentication Required"},
   };
   auto reason = kReasons.find(status);
@@ -93,7 +127,8 @@ Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, cons
         installer.reserve(static_cast<std::size_t>(std::min(*length, kLargestInstaller)));
         preferHugePages(installer.data(), installer.capacity());
       }
-      progress({{"event", "Started"}, {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json()}}}});
+      progress(
+          {{"event", "Started"}, {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json()}}}});
     }
     progress({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
     if (installer.size() + chunk.size() > kLargestInstaller) return !(tooLarge = true);
@@ -104,12 +139,14 @@ Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, cons
   if (!outcome) return outcome.failure();
   if (outcome->bodyError) return Error{*outcome->bodyError, ErrorKind::Network};
   status = outcome->answer.status;
-  if (refused || status < 200 || status > 299) return Error{"`Download request failed with status: " + statusWithReason(status) + "`", ErrorKind::Network};
+  if (refused || status < 200 || status > 299)
+    return Error{"`Download request failed with status: " + statusWithReason(status) + "`", ErrorKind::Network};
   if (tooLarge) return Error{"the update is larger than any installer (1 GiB)"};
   progress({{"event", "Finished"}});
 
   if (!keyAndSignature) return keyAndSignature.failure();
-  auto verified = digest ? digest->finish() : verifyMinisign(keyAndSignature->key, keyAndSignature->signature, installer);
+  auto verified =
+      digest ? digest->finish() : verifyMinisign(keyAndSignature->key, keyAndSignature->signature, installer);
   if (!verified) return verified.failure();
   return installer;
 }

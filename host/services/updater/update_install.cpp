@@ -32,8 +32,8 @@ Result<std::filesystem::path> placeInstaller(const FoundUpdate& update, std::spa
                                              InstallerFormat format, const std::filesystem::path& folder,
                                              const InstallContext& context) {
   if (format != InstallerFormat::Zip) {
-    auto path = folder / (context.appName + "-" + update.version + "-installer." +
-                          std::string(installerExtension(format)));
+    auto path =
+        folder / (context.appName + "-" + update.version + "-installer." + std::string(installerExtension(format)));
     auto written = writeNewFile(path, bytes);
     if (!written) return written.failure();
     return path;

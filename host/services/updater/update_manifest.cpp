@@ -18,7 +18,8 @@ constexpr std::size_t kMaxDepth = 32;
 // A record's fields in positional order (for a record sent as an array); the first name is the
 // field's own, the others its aliases.
 using Field = std::vector<std::string_view>;
-const std::array<Field, 6> kManifestFields = {{{"version", "name"}, {"notes"}, {"pub_date"}, {"platforms"}, {"url"}, {"signature"}}};
+const std::array<Field, 6> kManifestFields = {
+    {{"version", "name"}, {"notes"}, {"pub_date"}, {"platforms"}, {"url"}, {"signature"}}};
 const std::array<Field, 2> kEntryFields = {{{"url"}, {"signature"}}};
 enum ManifestField { kVersion, kNotes, kPubDate, kPlatforms, kUrl, kSignature };
 enum EntryField { kEntryUrl, kEntrySignature };
@@ -53,15 +54,23 @@ Role childRole(const Frame& parent) {
 
 std::string_view kindOf(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer";
-    case Json::value_t::number_float: return "floating point";
-    case Json::value_t::string: return "string";
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "unknown value";
+    case Json::value_t::number_unsigned:
+      return "integer";
+    case Json::value_t::number_float:
+      return "floating point";
+    case Json::value_t::string:
+      return "string";
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "unknown value";
   }
 }
 

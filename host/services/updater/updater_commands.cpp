@@ -33,7 +33,8 @@ const Json* present(const Json& args, const char* name) {
 Result<std::optional<std::chrono::milliseconds>> timeoutArgument(const bridge::Call& call) {
   const Json* timeout = present(call.args(), "timeout");
   if (!timeout) return std::optional<std::chrono::milliseconds>();
-  if (!timeout->is_number_unsigned()) return call.argumentError("timeout", "expected an unsigned number of milliseconds");
+  if (!timeout->is_number_unsigned())
+    return call.argumentError("timeout", "expected an unsigned number of milliseconds");
   return std::optional(std::chrono::milliseconds(std::min<std::uint64_t>(timeout->get<std::uint64_t>(), INT32_MAX)));
 }
 

@@ -84,9 +84,11 @@ Result<UpdaterSettings> readUpdaterSettings(const Json& section) {
     bool UpdaterSettings::*field;
   };
   static constexpr Flag kFlags[] = {
-      {"dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol", &UpdaterSettings::dangerousInsecureTransportProtocol},
+      {"dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol",
+       &UpdaterSettings::dangerousInsecureTransportProtocol},
       {"dangerousAcceptInvalidCerts", "dangerous-accept-invalid-certs", &UpdaterSettings::dangerousAcceptInvalidCerts},
-      {"dangerousAcceptInvalidHostnames", "dangerous-accept-invalid-hostnames", &UpdaterSettings::dangerousAcceptInvalidHostnames},
+      {"dangerousAcceptInvalidHostnames", "dangerous-accept-invalid-hostnames",
+       &UpdaterSettings::dangerousAcceptInvalidHostnames},
   };
   for (const auto& f : kFlags) {
     auto value = flag(section, f.key, f.alias);

@@ -43,9 +43,10 @@ void HostApp::addPlugin(Plugin plugin) { extraPlugins_.push_back(std::move(plugi
 void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir) {
   auto lookup = [this] { return window_.get(); };
   pageLink_ = std::make_unique<WindowPageLink>(platform_.loop, lookup);
-  windowControl_ = std::make_unique<WindowControlLink>(platform_.loop, lookup, [this] { stop(0); }, std::string(window.title));
-  bridge::BridgeSettings settings{invokeKey_, *parseUrl(windowStartUrl(window)), {"app", "ipc"}, &permissions_,
-                                  std::string(window.label), std::string(window.label)};
+  windowControl_ = std::make_unique<WindowControlLink>(
+      platform_.loop, lookup, [this] { stop(0); }, std::string(window.title));
+  bridge::BridgeSettings settings{invokeKey_,    *parseUrl(windowStartUrl(window)), {"app", "ipc"},
+                                  &permissions_, std::string(window.label),         std::string(window.label)};
   bridge_ = std::make_unique<bridge::Bridge>(std::move(settings), *pageLink_);
   bridge::CoreContext core{config_,
                            *windowControl_,
@@ -62,16 +63,17 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
 platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
   platform::WebViewSpec webView;
   webView.profileDir = window.dataDirectory ? std::filesystem::path(*window.dataDirectory)
-                                         : platform_.system.localDataDir() / std::string(config_.appIdentifier);
+                                            : platform_.system.localDataDir() / std::string(config_.appIdentifier);
   webView.engineSwitches.emplace_back(window.additionalBrowserArgs.value_or(kStandardEngineSwitches));
   webView.schemes.push_back({"app", [this](HttpRequest request, const std::string&, platform::Responder respond) {
-                            respond(handleAppRequest(assets_, request));
-                          }});
-  webView.schemes.push_back({"ipc", [this](HttpRequest request, const std::string& frameId, platform::Responder respond) {
-                            bridge_->onProtocolRequest(request, frameId, std::move(respond));
-                          }});
-  bridge::PageScriptSettings scripts{invokeKey_, std::string(window.label), std::string(window.label),
-                                     std::string(kAppOrigin), {}};
+                               respond(handleAppRequest(assets_, request));
+                             }});
+  webView.schemes.push_back(
+      {"ipc", [this](HttpRequest request, const std::string& frameId, platform::Responder respond) {
+         bridge_->onProtocolRequest(request, frameId, std::move(respond));
+       }});
+  bridge::PageScriptSettings scripts{
+      invokeKey_, std::string(window.label), std::string(window.label), std::string(kAppOrigin), {}};
   for (const auto& plugin : plugins_.plugins())
     if (plugin.pageScript) scripts.pluginScripts.push_back(*plugin.pageScript);
   webView.documentScripts = bridge::pageScripts(scripts);
@@ -81,7 +83,8 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
   }
   webView.devTools = window.devtools.value_or(kDevToolsByDefault);
   // The shell page delegates these to the framed service; a till has nobody to answer a browser's prompt for them.
-  webView.permissionGrants.push_back({std::string(kAppOrigin), "https://" + std::string(config_.serviceHost),
+  webView.permissionGrants.push_back({std::string(kAppOrigin),
+                                      "https://" + std::string(config_.serviceHost),
                                       {"camera", "microphone", "clipboard-read", "clipboard-write"}});
   webView.isolatedScripts.push_back("(" + std::string(embedded::browser_keys_guard_script) + ")(" +
                                     (webView.devTools ? "true" : "false") + ");");
@@ -236,21 +239,28 @@ platform::WindowEvents HostApp::windowEvents() {
   events.windowChanged = [this](const platform::WindowChange& change) {
     using Kind = platform::WindowChange::Kind;
     if (change.kind == Kind::Moved) placement_.position = {change.x, change.y};
-    if (change.kind == Kind::Resized || change.kind == Kind::ScaleChanged) placement_.size = {change.width, change.height};
+    if (change.kind == Kind::Resized || change.kind == Kind::ScaleChanged)
+      placement_.size = {change.width, change.height};
     if (change.kind == Kind::ScaleChanged && change.scaleFactor > 0) placement_.scale = change.scaleFactor;
     switch (change.kind) {
       case Kind::Resized:
         return bridge_->events().emit("host://resize", {{"width", change.width}, {"height", change.height}});
-      case Kind::Moved: return bridge_->events().emit("host://move", {{"x", change.x}, {"y", change.y}});
-      case Kind::Focused: return bridge_->events().emit("host://focus", nullptr);
-      case Kind::Blurred: return bridge_->events().emit("host://blur", nullptr);
-      case Kind::CloseRequested: return bridge_->events().emit("host://close-requested", nullptr);
-      case Kind::Destroyed: return bridge_->events().emit("host://destroyed", nullptr);
+      case Kind::Moved:
+        return bridge_->events().emit("host://move", {{"x", change.x}, {"y", change.y}});
+      case Kind::Focused:
+        return bridge_->events().emit("host://focus", nullptr);
+      case Kind::Blurred:
+        return bridge_->events().emit("host://blur", nullptr);
+      case Kind::CloseRequested:
+        return bridge_->events().emit("host://close-requested", nullptr);
+      case Kind::Destroyed:
+        return bridge_->events().emit("host://destroyed", nullptr);
       case Kind::ScaleChanged:
-        return bridge_->events().emit("host://scale-change",
-                                      {{"scaleFactor", change.scaleFactor},
-                                       {"size", {{"width", change.width}, {"height", change.height}}}});
-      case Kind::ThemeChanged: return bridge_->events().emit("host://theme-changed", change.dark ? "dark" : "light");
+        return bridge_->events().emit(
+            "host://scale-change",
+            {{"scaleFactor", change.scaleFactor}, {"size", {{"width", change.width}, {"height", change.height}}}});
+      case Kind::ThemeChanged:
+        return bridge_->events().emit("host://theme-changed", change.dark ? "dark" : "light");
     }
   };
   return events;

@@ -27,7 +27,11 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
   auto executable = system.executablePath();
   // An unmarked program (not installed from a package) is "unknown" and asks only for the plain platform key.
   auto kind = updater::installerKind();
-  state->build = {"linux", PALUMENO_PROCESSOR, std::string(config.appVersion), kind.value_or("unknown"), kind,
+  state->build = {"linux",
+                  PALUMENO_PROCESSOR,
+                  std::string(config.appVersion),
+                  kind.value_or("unknown"),
+                  kind,
                   executable ? std::optional(executable->parent_path().string()) : std::nullopt};
   state->client.userAgent = "palumeno-updater/" + std::string(config.appVersion);
   // Empty except in a sample build, whose loopback sample service has a CA of its own.
@@ -49,10 +53,12 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
 PluginRegistry servicePlugins(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram,
                               std::function<void()> restartProgram, std::shared_ptr<dialog::DialogAccess> dialogs) {
   PluginRegistry registry;
-  registry.add({"shell", std::string(embedded::link_opening_script), std::nullopt, shell::shellCommands(system), nullptr});
+  registry.add(
+      {"shell", std::string(embedded::link_opening_script), std::nullopt, shell::shellCommands(system), nullptr});
   registry.add({"dialog", std::string(embedded::alert_confirm_script), std::nullopt,
                 dialog::dialogCommands(std::move(dialogs), std::string(config.appName)), nullptr});
-  registry.add({"process", std::nullopt, std::nullopt, process::processCommands({exitProgram, std::move(restartProgram)}), nullptr});
+  registry.add({"process", std::nullopt, std::nullopt,
+                process::processCommands({exitProgram, std::move(restartProgram)}), nullptr});
   registry.add(updaterPlugin(config, system, std::move(exitProgram)));
   return registry;
 }

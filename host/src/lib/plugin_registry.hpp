@@ -31,8 +31,6 @@ struct Plugin {
   std::function<Result<Unit>(const nlohmann::json& section)> configure;
 };
 
-
-
 class PluginRegistry {
  public:
   void add(Plugin plugin);

@@ -65,9 +65,12 @@ Result<Unit> WindowControlLink::perform(bridge::WindowAction action) {
     action = current->maximized ? WindowAction::Unmaximize : WindowAction::Maximize;
   }
   static const std::map<WindowAction, platform::WindowAction> kActions = {
-      {WindowAction::Show, platform::WindowAction::Show},         {WindowAction::Hide, platform::WindowAction::Hide},
-      {WindowAction::Minimize, platform::WindowAction::Minimize}, {WindowAction::Maximize, platform::WindowAction::Maximize},
-      {WindowAction::Unmaximize, platform::WindowAction::Unmaximize}, {WindowAction::Focus, platform::WindowAction::Focus},
+      {WindowAction::Show, platform::WindowAction::Show},
+      {WindowAction::Hide, platform::WindowAction::Hide},
+      {WindowAction::Minimize, platform::WindowAction::Minimize},
+      {WindowAction::Maximize, platform::WindowAction::Maximize},
+      {WindowAction::Unmaximize, platform::WindowAction::Unmaximize},
+      {WindowAction::Focus, platform::WindowAction::Focus},
       {WindowAction::ToggleDevTools, platform::WindowAction::ToggleDevTools},
   };
   platform::WindowAction platformAction = kActions.at(action);

@@ -34,7 +34,8 @@ class WindowPageLink final : public bridge::PageLink {
 
 class WindowControlLink final : public bridge::WindowControl {
  public:
-  WindowControlLink(platform::EventLoop& loop, WindowLookup window, std::function<void()> closeWindow, std::string title)
+  WindowControlLink(platform::EventLoop& loop, WindowLookup window, std::function<void()> closeWindow,
+                    std::string title)
       : loop_(loop), window_(std::move(window)), close_(std::move(closeWindow)), title_(std::move(title)) {}
   Result<bridge::WindowStatus> status() override;
   Result<Unit> perform(bridge::WindowAction action) override;
