@@ -58,11 +58,7 @@ TEST(ProcessRestart, StartsTheProgramAgainWithItsArgumentsOnTheSameProfile) {
     EXPECT_EQ(host.waitForExit(30s), std::optional<int>(0));
   }
   // Exactly one program comes up, with the old arguments, and gets past the profile's lock to its window.
-  std::vector<pid_t> running;
-  for (auto waited = 0ms; waited < 30s && running.empty(); waited += 100ms) {
-    running = processesRunning(program);
-    if (running.empty()) std::this_thread::sleep_for(100ms);
-  }
+  auto running = waitForProcesses(program, 30s);
   ASSERT_EQ(running.size(), 1u) << "programs running after the restart";
   std::vector<std::string> expected{program.string()};
   expected.insert(expected.end(), arguments.begin(), arguments.end());

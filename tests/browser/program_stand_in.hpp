@@ -52,7 +52,16 @@ class ProgramStandIn final : public platform::System {
   std::vector<std::string> arguments_;
 };
 
-// The processes running the program file, in no order.
+inline std::vector<std::string> commandLine(pid_t pid) {
+  std::string all = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::vector<std::string> words;
+  for (std::size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+    words.push_back(all.substr(start, end - start));
+  return words;
+}
+
+// The processes running the program file, in no order. A process caught inside its exec already shows the new
+// program but no arguments yet; it is left out until it has them.
 inline std::vector<pid_t> processesRunning(const std::filesystem::path& program) {
   std::vector<pid_t> found;
   std::error_code error;
@@ -61,22 +70,22 @@ inline std::vector<pid_t> processesRunning(const std::filesystem::path& program)
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code gone;
     auto exe = std::filesystem::read_symlink(entry.path() / "exe", gone);
-    if (!gone && exe == program) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    if (gone || exe != program) continue;
+    auto pid = static_cast<pid_t>(std::stoi(name));
+    if (!commandLine(pid).empty()) found.push_back(pid);
   }
   return found;
 }
 
-inline std::optional<pid_t> processRunning(const std::filesystem::path& program) {
-  auto found = processesRunning(program);
-  return found.empty() ? std::nullopt : std::optional(found.front());
-}
-
-inline std::vector<std::string> commandLine(pid_t pid) {
-  std::string all = readFile("/proc/" + std::to_string(pid) + "/cmdline");
-  std::vector<std::string> words;
-  for (std::size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
-    words.push_back(all.substr(start, end - start));
-  return words;
+// The processes running the program file once at least one is there, or none after the limit.
+inline std::vector<pid_t> waitForProcesses(const std::filesystem::path& program, std::chrono::milliseconds limit) {
+  using namespace std::chrono_literals;
+  auto running = processesRunning(program);
+  for (auto waited = 0ms; waited < limit && running.empty(); waited += 100ms) {
+    std::this_thread::sleep_for(100ms);
+    running = processesRunning(program);
+  }
+  return running;
 }
 
 }  // namespace palumeno::testing

@@ -111,16 +111,12 @@ TEST(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) {
   host.reset();
   system.reset();
 
-  std::optional<pid_t> restarted;
-  for (auto waited = 0ms; waited < 90s && !restarted; waited += 100ms) {
-    restarted = processRunning(program);
-    if (!restarted) std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_TRUE(restarted) << "the installed program did not start";
+  auto running = waitForProcesses(program, 90s);
+  ASSERT_FALSE(running.empty()) << "the installed program did not start";
   std::vector<std::string> expected{program.string()};
   expected.insert(expected.end(), arguments.begin(), arguments.end());
-  EXPECT_EQ(commandLine(*restarted), expected);
-  kill(*restarted, SIGKILL);  // its engine goes with it
+  EXPECT_EQ(commandLine(running[0]), expected);
+  for (pid_t pid : running) kill(pid, SIGKILL);  // its engine goes with it
 
   std::string status_ = readFile(admin / "status");
   EXPECT_NE(status_.find("Package: palumeno\nStatus: install ok installed"), std::string::npos) << status_;
