@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "config/host_config.hpp"
+#include "platform/linux/engine_command_line.hpp"
 
 namespace palumeno::bench {
 
@@ -12,29 +13,16 @@ using platform::linuxos::Json;
 
 namespace {
 
+// The host's own engine command line, so that the baseline cannot drift from what it is measured against. Only
+// the first page differs: the bare engine has no interception to set up before it loads.
 std::vector<std::string> switches(const platform::linuxos::EngineOptions& options, const std::filesystem::path& profile,
                                   const std::string& firstPage) {
-  const WindowSpec& window = hostConfig().windows.front();
-  std::vector<std::string> list = {
-      "--remote-debugging-pipe",
-      "--user-data-dir=" + profile.string(),
-      "--no-first-run",
-      "--no-default-browser-check",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--disable-default-apps",
-      "--disable-extensions",
-      "--site-per-process",
-      "--headless=new",
-      "--window-size=" + std::to_string(window.width) + "," + std::to_string(window.height),
-  };
-  std::string rules;
-  for (const auto& rule : options.hostResolverRules) rules += (rules.empty() ? "" : ", ") + rule;
-  if (!rules.empty()) list.push_back("--host-resolver-rules=" + rules);
-  if (geteuid() == 0) list.insert(list.end(), {"--no-sandbox", "--test-type"});
-  list.insert(list.end(), options.extraSwitches.begin(), options.extraSwitches.end());
-  list.push_back(firstPage);
+  platform::linuxos::EngineOptions headless = options;
+  headless.headless = true;
+  platform::WebViewSpec webView;
+  webView.profileDir = profile;
+  auto list = platform::linuxos::engineCommandLine(headless, hostConfig().windows.front(), webView, geteuid() == 0);
+  list.back() = firstPage;
   return list;
 }
 

@@ -49,11 +49,11 @@ Result<std::string_view> textHeader(const HttpHeaders& headers, std::string_view
 }
 
 Result<std::uint32_t> idHeader(const HttpHeaders& headers, std::string_view name) {
-  const Result<std::string_view> text = textHeader(headers, name);
-  if (!text) return text.failure();
-  const std::optional<std::uint32_t> id = parseU32(*text);
-  if (!id) return Error{std::string(name) + " header value must be a numeric string"};
-  return *id;
+  return textHeader(headers, name).and_then([name](std::string_view text) -> Result<std::uint32_t> {
+    const std::optional<std::uint32_t> id = parseU32(text);
+    if (!id) return Error{std::string(name) + " header value must be a numeric string"};
+    return *id;
+  });
 }
 
 // The command name travels percent-encoded as the whole path of ipc://localhost/<name>.
@@ -151,20 +151,19 @@ Result<const Json*> requiredMember(const Json& object, std::string_view name) {
 }
 
 Result<std::string> stringField(const Json& message, std::string_view name) {
-  const Result<const Json*> member = requiredMember(message, name);
-  if (!member) return member.failure();
-  if (!(*member)->is_string()) return Error{fieldError(name, "a string")};
-  return (*member)->get<std::string>();
+  return requiredMember(message, name).and_then([name](const Json* member) -> Result<std::string> {
+    if (!member->is_string()) return Error{fieldError(name, "a string")};
+    return member->get<std::string>();
+  });
 }
 
 // JSON.stringify writes a callback identifier as a plain integer; a fraction or exponent is no identifier.
 Result<std::uint32_t> idField(const Json& message, std::string_view name) {
-  const Result<const Json*> member = requiredMember(message, name);
-  if (!member) return member.failure();
-  const Json& value = **member;
-  const bool inRange = value.is_number_unsigned() && value.get<std::uint64_t>() <= UINT32_MAX;
-  if (!inRange) return Error{fieldError(name, "an unsigned 32-bit integer")};
-  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+  return requiredMember(message, name).and_then([name](const Json* value) -> Result<std::uint32_t> {
+    const bool inRange = value->is_number_unsigned() && value->get<std::uint64_t>() <= UINT32_MAX;
+    if (!inRange) return Error{fieldError(name, "an unsigned 32-bit integer")};
+    return static_cast<std::uint32_t>(value->get<std::uint64_t>());
+  });
 }
 
 Result<HttpHeaders> headersOption(const Json* headers) {

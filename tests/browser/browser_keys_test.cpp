@@ -43,15 +43,6 @@ const std::vector<std::string> kDevToolsKeys = {"F12", "ctrl+shift+i", "ctrl+shi
 // as the page leaves a key unhandled.
 constexpr auto kWatch = 1500ms;
 
-HostConfig withDevTools(bool allowed) {
-  static std::vector<WindowSpec> windows;
-  windows.assign(hostConfig().windows.begin(), hostConfig().windows.end());
-  windows.front().devtools = allowed;
-  HostConfig config = hostConfig();
-  config.windows = windows;
-  return config;
-}
-
 class BrowserKeys : public FramedServiceTest {
  protected:
   void SetUp() override {
@@ -61,17 +52,8 @@ class BrowserKeys : public FramedServiceTest {
 
   // Starts the program again with developer tools allowed or not.
   void restartWithDevTools(bool allowed) {
-    host_.reset();
-    // The program keeps its configuration by reference, for as long as it runs.
-    config_ = withDevTools(allowed);
-    host_ = std::make_unique<HostUnderTest>(site_, data_.path(), permissionTable(), std::vector<Plugin>{}, config_);
-    ASSERT_TRUE(host_->waitForLoads(1));
-    auto frame = host_->frameWithUrl(kServiceStartAddress);
-    ASSERT_TRUE(frame);
-    framed_ = *frame;
+    restartWithWindow([allowed](WindowSpec& window) { window.devtools = allowed; });
   }
-
-  HostConfig config_ = hostConfig();
 
   std::vector<std::string> engineWindows() {
     std::istringstream found(xdotoolOutput({"search", "--onlyvisible", "--pid", std::to_string(host_->enginePid())}));

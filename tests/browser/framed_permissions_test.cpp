@@ -28,15 +28,8 @@ class FramedPermissions : public FramedServiceTest {
   void SetUp() override {
     if (!engineOnDisplay()) GTEST_SKIP() << "needs an X display and PALUMENO_TEST_HEADFUL";
     // The engine's own stand-ins for a camera and a microphone; nothing else of the standard switches matters here.
-    windows_.assign(hostConfig().windows.begin(), hostConfig().windows.end());
-    windows_.front().additionalBrowserArgs = "--use-fake-device-for-media-stream";
-    config_ = hostConfig();
-    config_.windows = windows_;
-    host_ = std::make_unique<HostUnderTest>(site_, data_.path(), permissionTable(), std::vector<Plugin>{}, config_);
-    ASSERT_TRUE(host_->waitForLoads(1));
-    auto frame = host_->frameWithUrl(kServiceStartAddress);
-    ASSERT_TRUE(frame);
-    framed_ = *frame;
+    restartWithWindow([](WindowSpec& window) { window.additionalBrowserArgs = "--use-fake-device-for-media-stream"; });
+    if (HasFatalFailure()) return;
     // The clipboard serves a focused document only.
     std::istringstream found(xdotoolOutput({"search", "--onlyvisible", "--pid", std::to_string(host_->enginePid())}));
     found >> till_;
@@ -54,8 +47,6 @@ class FramedPermissions : public FramedServiceTest {
   Result<json> inFrame(const std::string& body) {
     return host_->eval("(async () => { " + kSettle + body + " })()", framed_);
   }
-  std::vector<WindowSpec> windows_;
-  HostConfig config_;
   std::string till_;
 };
 

@@ -3,6 +3,9 @@
 // service's document found. One site serves every test of a suite.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine_harness.hpp"
 
 namespace palumeno::testing {
@@ -18,6 +21,20 @@ class FramedServiceTest : public ::testing::Test {
   }
   void SetUp() override {
     host_ = std::make_unique<HostUnderTest>(site_, data_.path());
+    findFramedService();
+  }
+  // Starts the program again, on the same profile, with its window's settings changed as `change` says.
+  void restartWithWindow(const std::function<void(WindowSpec&)>& change) {
+    host_.reset();
+    windows_.assign(hostConfig().windows.begin(), hostConfig().windows.end());
+    change(windows_.front());
+    config_ = hostConfig();
+    config_.windows = windows_;
+    // The program keeps its configuration by reference, for as long as it runs.
+    host_ = std::make_unique<HostUnderTest>(site_, data_.path(), permissionTable(), std::vector<Plugin>{}, config_);
+    findFramedService();
+  }
+  void findFramedService() {
     ASSERT_TRUE(host_->waitForLoads(1));
     auto frame = host_->frameWithUrl(kServiceStartAddress);
     ASSERT_TRUE(frame);
@@ -25,6 +42,8 @@ class FramedServiceTest : public ::testing::Test {
   }
   static inline HostedSite* site_ = nullptr;
   TempFolder data_;
+  std::vector<WindowSpec> windows_;
+  HostConfig config_ = hostConfig();
   std::unique_ptr<HostUnderTest> host_;
   std::string framed_;
 };

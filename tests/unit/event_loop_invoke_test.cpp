@@ -80,6 +80,18 @@ class HeldLoop final : public EventLoop {
 
 using Done = std::function<void(std::string)>;
 
+// A worker's call whose task records that it ran and answers "ran", or "ended" when the loop has ended.
+std::future<std::string> workerCall(EventLoop& loop, bool& ran) {
+  return std::async(std::launch::async, [&loop, &ran] {
+    return loop.invoke<std::string>(
+        [&ran](Done done) {
+          ran = true;
+          done("ran");
+        },
+        "ended");
+  });
+}
+
 TEST(EventLoopInvoke, AWorkerGetsTheAnswerTheMainThreadGivesLater) {
   ThreadLoop loop;
   std::atomic<bool> ranOnMain = false;
@@ -114,14 +126,7 @@ TEST(EventLoopInvoke, AnAnswerThatNeverComesEndsAtTheLimit) {
 TEST(EventLoopInvoke, TheLoopsEndEndsEveryWaitNowAndLater) {
   HeldLoop loop;
   bool ran = false;
-  auto waiting = std::async(std::launch::async, [&] {
-    return loop.invoke<std::string>(
-        [&](Done done) {
-          ran = true;
-          done("ran");
-        },
-        "ended");
-  });
+  auto waiting = workerCall(loop, ran);
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "the call did not wait for the main thread";
   loop.endWaits();
   ASSERT_EQ(waiting.wait_for(1s), std::future_status::ready) << "a waiting call held up the end";
@@ -147,14 +152,7 @@ TEST(EventLoopInvoke, TasksOutlivingTheirLoopDoNothing) {
   bool ran = false;
   {
     HeldLoop loop;
-    auto waiting = std::async(std::launch::async, [&] {
-      return loop.invoke<std::string>(
-          [&](Done done) {
-            ran = true;
-            done("ran");
-          },
-          "ended");
-    });
+    auto waiting = workerCall(loop, ran);
     while (loop.held.empty()) std::this_thread::sleep_for(1ms);
     held.swap(loop.held);
     loop.endWaits();

@@ -95,11 +95,11 @@ Result<std::vector<Filter>> readFilters(const bridge::Call& call, const Json& op
 // A key that takes one of a few names.
 Result<Unit> oneOf(const bridge::Call& call, const Json& options, const std::string& name,
                    std::initializer_list<std::string_view> allowed) {
-  auto value = optional<std::string>(call, "options", options, name);
-  if (!value) return value.failure();
-  if (*value && std::ranges::find(allowed, std::string_view(**value)) == allowed.end())
-    return call.argumentError("options", "`" + name + "`: unknown value \"" + **value + "\"");
-  return Unit{};
+  return optional<std::string>(call, "options", options, name).and_then([&](const auto& value) -> Result<Unit> {
+    if (value && std::ranges::find(allowed, std::string_view(*value)) == allowed.end())
+      return call.argumentError("options", "`" + name + "`: unknown value \"" + *value + "\"");
+    return Unit{};
+  });
 }
 
 // The keys both pickers share, checked and applied.
@@ -134,10 +134,10 @@ Result<platform::FilePickerSpec> commonOptions(const bridge::Call& call, const J
 
 // The single argument `options`, an object.
 Result<Json> optionsArgument(const bridge::Call& call) {
-  auto options = call.arg<Json>("options");
-  if (!options) return options.failure();
-  if (!options->is_object()) return call.argumentError("options", "expected an object of dialog options");
-  return options;
+  return call.arg<Json>("options").and_then([&](Json options) -> Result<Json> {
+    if (!options.is_object()) return call.argumentError("options", "expected an object of dialog options");
+    return options;
+  });
 }
 
 }  // namespace
@@ -158,9 +158,10 @@ Result<MessageButtons> readButtons(const bridge::Call& call, const Json& value) 
   if (!value.is_object() || value.size() != 1) return call.argumentError("buttons", kButtonForms);
   auto custom = customSets().find(value.begin().key());
   if (custom == customSets().end()) return call.argumentError("buttons", kButtonForms);
-  auto labels = customLabels(call, custom->first, value.begin().value(), labelCount(custom->second));
-  if (!labels) return labels.failure();
-  return MessageButtons{custom->second, std::move(*labels)};
+  return customLabels(call, custom->first, value.begin().value(), labelCount(custom->second))
+      .transform([&](std::vector<std::string> labels) {
+        return MessageButtons{custom->second, std::move(labels)};
+      });
 }
 
 Result<MessageRequest> messageRequest(const bridge::Call& call, const std::string& defaultTitle) {
@@ -204,9 +205,8 @@ Result<platform::FilePickerSpec> openRequest(const bridge::Call& call) {
 }
 
 Result<platform::FilePickerSpec> saveRequest(const bridge::Call& call) {
-  auto options = optionsArgument(call);
-  if (!options) return options.failure();
-  return commonOptions(call, *options, platform::FilePickerMode::Save);
+  return optionsArgument(call).and_then(
+      [&](const Json& options) { return commonOptions(call, options, platform::FilePickerMode::Save); });
 }
 
 StartPlace startPlace(const std::string& defaultPath) {
