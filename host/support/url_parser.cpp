@@ -455,6 +455,8 @@ class Parser {
 
 }  // namespace
 
-std::optional<Record> parseRecord(std::string input, const Record* base) { return Parser(std::move(input), base).run(); }
+std::optional<Record> parseRecord(std::string input, const Record* base) {
+  return Parser(std::move(input), base).run();
+}
 
 }  // namespace palumeno::url_internal
