@@ -104,6 +104,15 @@ class NativeDialogs : public FramedServiceTest {
     ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
     ASSERT_EQ(xdotool({"type", "--delay", "50", text}), 0);
   }
+  // Presses Return until the dialog titled so closes, as a user does when the first press is swallowed: by the
+  // name field still completing what was typed, or by a picker whose folder is still loading, with nothing
+  // selected yet.
+  void confirmUntilClosed(const std::string& window, const std::string& title, const std::string& name) {
+    for (int tries = 0; tries < 5 && !dialogsTitled(title).empty(); ++tries) {
+      press(window, {"Return"});
+      host_->waitUntil(json(name).dump() + " in answers", 3s);
+    }
+  }
   void waitUntilClosed(const std::string& title) {
     auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!dialogsTitled(title).empty() && std::chrono::steady_clock::now() < deadline)
@@ -247,11 +256,7 @@ TEST_F(NativeDialogs, SaveReturnsTheTypedPathAndCreatesNothing) {
   // The name field has the focus; what it holds is replaced.
   press(shown, {"ctrl+a"});
   type(shown, "day-report");
-  // The name field may still be completing what was typed and swallow the first Return; a user presses again.
-  for (int tries = 0; tries < 5 && !dialogsTitled("Export").empty(); ++tries) {
-    press(shown, {"Return"});
-    host_->waitUntil("'saved' in answers", 3s);
-  }
+  confirmUntilClosed(shown, "Export", "saved");
   // Typed without an extension: the first filter's is added.
   EXPECT_EQ(answer("saved"), (folder.path() / "day-report.csv").string());
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
@@ -262,7 +267,7 @@ TEST_F(NativeDialogs, OpenPicksAFolderAndCancelAnswersNull) {
   std::filesystem::create_directory(folder.path() / "exports");
   start("folder", "__BRIDGE__.dialog.open({title: 'Folder', directory: true, defaultPath: " +
                       json(folder.path().string() + "//exports/.").dump() + "})");
-  press(dialog("Folder"), {"Return"});
+  confirmUntilClosed(dialog("Folder"), "Folder", "folder");
   EXPECT_EQ(answer("folder"), (folder.path() / "exports").string());
   waitUntilClosed("Folder");
   start("none", "__BRIDGE__.dialog.open({title: 'Files', multiple: true})");
@@ -275,7 +280,7 @@ TEST_F(NativeDialogs, OpenProposesTheNamedFileAndAnswersAnArrayForMultiple) {
   std::ofstream(folder.path() / "day.csv") << "1";
   start("files", "__BRIDGE__.dialog.open({title: 'Files', multiple: true, defaultPath: " +
                      json((folder.path() / "day.csv").string()).dump() + "})");
-  press(dialog("Files"), {"Return"});
+  confirmUntilClosed(dialog("Files"), "Files", "files");
   EXPECT_EQ(answer("files"), json::array({(folder.path() / "day.csv").string()}));
 }
 
