@@ -134,14 +134,15 @@ auto EngineHarness::onLoop(F task) -> decltype(task()) {
   return result.get();
 }
 
-Result<nlohmann::json> EngineHarness::eval(const std::string& script, const std::string& frameId) {
+Result<nlohmann::json> EngineHarness::eval(const std::string& script, const std::string& frameId,
+                                           std::chrono::milliseconds limit) {
   auto promise = std::make_shared<std::promise<Result<std::string>>>();
   auto future = promise->get_future();
   loop_.post([this, script, frameId, promise] {
     if (!window()) return promise->set_value(Error{"no window yet"});
     window()->evaluate(script, frameId, [promise](Result<std::string> r) { promise->set_value(std::move(r)); });
   });
-  if (future.wait_for(20s) != std::future_status::ready) return Error{"the script did not finish"};
+  if (future.wait_for(limit) != std::future_status::ready) return Error{"the script did not finish"};
   Result<std::string> text = future.get();
   if (!text) return Error{text.error()};
   return nlohmann::json::parse(*text);

@@ -40,7 +40,8 @@ class EngineHarness {
   std::vector<std::string> loadedUrls() const;
 
   // Runs a script in a frame (the top document when empty) and returns its JSON value.
-  Result<nlohmann::json> eval(const std::string& script, const std::string& frameId = {});
+  Result<nlohmann::json> eval(const std::string& script, const std::string& frameId = {},
+                              std::chrono::milliseconds limit = 20s);
   // Polls a script until it yields true.
   bool waitUntil(const std::string& script, std::chrono::milliseconds limit = 10s, const std::string& frameId = {});
   // The id of the first frame whose URL starts with the prefix; waits until its document runs scripts.

@@ -15,8 +15,10 @@ using json = nlohmann::json;
 
 class HostilePage : public FramedServiceTest {
  protected:
-  // Runs the attack in the framed service's document; its result is whatever the script gives.
-  Result<json> attack(const std::string& body) { return host_->eval("(async () => { " + body + " })()", framed_); }
+  // Runs the attack in the framed service's document; its result is whatever the script gives. Its answer comes
+  // behind every message the attack made the engine send, and the host reads each of those whole: tens of MiB
+  // take a sanitizer build many seconds.
+  Result<json> attack(const std::string& body) { return host_->eval("(async () => { " + body + " })()", framed_, 90s); }
 
   void expectTheShellStillAnswers() {
     auto started = std::chrono::steady_clock::now();
