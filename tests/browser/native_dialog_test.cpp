@@ -108,7 +108,8 @@ class NativeDialogs : public FramedServiceTest {
   // name field still completing what was typed, or by a picker whose folder is still loading, with nothing
   // selected yet.
   void confirmUntilClosed(const std::string& window, const std::string& title, const std::string& name) {
-    for (int tries = 0; tries < 5 && !dialogsTitled(title).empty(); ++tries) {
+    // Once answered, the dialog may still be on its way off the screen: no key goes to a window that is closing.
+    for (int tries = 0; tries < 5 && pending(name) && !dialogsTitled(title).empty(); ++tries) {
       press(window, {"Return"});
       host_->waitUntil(json(name).dump() + " in answers", 3s);
     }
