@@ -121,15 +121,20 @@ const std::function<void(std::string_view)> kReaders[] = {
       // key, signature, installer: the update's check before anything of it is run
       auto fields = fuzz::split(in, '\n', 3);
       fields.resize(3);
-      (void)updater::readKeyAndSignature(fields[0], fields[1]);
-      (void)updater::verifyInstaller(fields[0], fields[1], fuzz::bytes(fields[2]));
+      (void)readKeyAndSignature(fields[0], fields[1]);
+      (void)verifyInstaller(fields[0], fields[1], fuzz::bytes(fields[2]));
     },
     [](std::string_view in) {
       // The update step's command line, one word per NUL-separated field.
-      if (auto plan = updatestep::readStepPlan(fuzz::split(in, '\0'))) {
-        (void)updatestep::installArguments(*plan, false);
-        (void)updatestep::installArguments(*plan, true);
+      auto words = fuzz::split(in, '\0');
+      if (auto plan = updatestep::readStepPlan(words)) {
+        auto install = updatestep::installStepArguments(plan->install, plan->program, false);
+        // What the install form reads back is what was asked for.
+        auto read = updatestep::readInstallPlan({install.begin() + 3, install.end()});
+        if (!read || read->installCommand != plan->install.installCommand) std::abort();
+        (void)updatestep::installCommandFor(read->installCommand, read->installer);
       }
+      (void)updatestep::readInstallPlan(words);
     },
 };
 

@@ -38,17 +38,23 @@ class System {
   // over as one argument exactly as given, never through a shell; detached, not waited for. An error reads
   // "<system message> (os error <code>)".
   virtual Result<Unit> startProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
-  // The running program's own file, when the system can tell.
+  // The program's own file, when the system can tell: the one it was started from, as it was named at start-up.
+  // A package upgrade may have put a new program there since.
   virtual std::optional<std::filesystem::path> executablePath() = 0;
+  // What starts the program again: its own file while there is one, else the image that runs now.
+  virtual std::optional<std::filesystem::path> fileToStartAgain() { return executablePath(); }
   // The arguments the program was started with, without the program itself; bytes that are not UTF-8 become U+FFFD.
   virtual std::vector<std::string> programArguments() = 0;
   // A new folder in the system's temporary folder, named `prefix` and six random letters or digits, that only
   // this user can enter; nobody can have made or linked it first.
   virtual Result<std::filesystem::path> makePrivateFolder(const std::string& prefix) = 0;
   // Hands a verified installer to the system and does not wait: it is run once this program has ended, and the
-  // program is then started again with `arguments`. The caller ends the program next.
+  // program is then started again with `arguments`. The caller ends the program next. The installer's key and
+  // signature go along, so that whatever installs it with more rights than this program checks it again.
   struct InstallerLaunch {
     std::filesystem::path installer;
+    std::string publicKey;                    // base64 of the minisign public key file
+    std::string signature;                    // base64 of the installer's minisign signature file
     std::vector<std::string> installCommand;  // the command that installs it; "{package}" stands for its path
     std::filesystem::path program;
     std::vector<std::string> arguments;

@@ -68,11 +68,22 @@ std::unique_ptr<System::FolderLock> LinuxSystem::lockFolder(const std::filesyste
   return std::make_unique<FlockLock>(fd);
 }
 
-std::optional<std::filesystem::path> LinuxSystem::executablePath() {
+std::optional<std::filesystem::path> LinuxSystem::executablePath() { return startedFrom_; }
+
+std::optional<std::filesystem::path> LinuxSystem::fileToStartAgain() {
+  if (startedFrom_ && access(startedFrom_->c_str(), X_OK) == 0) return startedFrom_;
+  return std::filesystem::path("/proc/self/exe");
+}
+
+std::optional<std::filesystem::path> runningProgramFile() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::nullopt;
-  return path;
+  // The kernel's mark of a file removed since, which is no part of its name.
+  constexpr std::string_view kRemoved = " (deleted)";
+  std::string name = path.string();
+  if (name.ends_with(kRemoved)) name.resize(name.size() - kRemoved.size());
+  return std::filesystem::path(name);
 }
 
 }  // namespace palumeno::platform::linuxos

@@ -6,6 +6,9 @@
 
 namespace palumeno::platform::linuxos {
 
+// This program's file as /proc/self/exe names it now, without the mark of a removed file.
+std::optional<std::filesystem::path> runningProgramFile();
+
 class LinuxSystem final : public System {
  public:
   // `updateStep` is the program that installs an update after this one has ended; by default the
@@ -27,7 +30,11 @@ class LinuxSystem final : public System {
   // posix_spawnp in a session of its own, stdin on /dev/null, no other descriptor of this program; the main
   // loop reaps it.
   Result<Unit> startProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+  // Resolved when this object is made, at the program's start: later, /proc/self/exe names a file that an upgrade
+  // has removed.
   std::optional<std::filesystem::path> executablePath() override;
+  // The running image (/proc/self/exe) only when nothing is left at the program's own path.
+  std::optional<std::filesystem::path> fileToStartAgain() override;
   std::vector<std::string> programArguments() override;
   // Under tempDir().
   Result<std::filesystem::path> makePrivateFolder(const std::string& prefix) override;
@@ -38,6 +45,7 @@ class LinuxSystem final : public System {
 
  private:
   std::optional<std::filesystem::path> updateStep_;
+  std::optional<std::filesystem::path> startedFrom_;
   std::mutex handOverMutex_;
   std::vector<int> handOverEnds_;  // writing ends of the pipes waiting update steps read
 };

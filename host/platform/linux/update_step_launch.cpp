@@ -22,7 +22,8 @@ Error systemError(const std::string& what) { return Error{what + ": " + std::str
 
 }  // namespace
 
-LinuxSystem::LinuxSystem(std::optional<std::filesystem::path> updateStep) : updateStep_(std::move(updateStep)) {}
+LinuxSystem::LinuxSystem(std::optional<std::filesystem::path> updateStep)
+    : updateStep_(std::move(updateStep)), startedFrom_(runningProgramFile()) {}
 
 LinuxSystem::~LinuxSystem() {
   for (int fd : handOverEnds_) close(fd);
@@ -75,8 +76,13 @@ Result<Unit> LinuxSystem::launchInstaller(const InstallerLaunch& launch) {
   }
 
   // Everything the child needs is built before the fork: after it, only calls that are safe there.
-  std::vector<std::string> texts{step.string(), std::to_string(ended[0]), launch.installer.string(),
-                                 launch.program.string(), std::to_string(launch.installCommand.size())};
+  std::vector<std::string> texts{step.string(),
+                                 std::to_string(ended[0]),
+                                 launch.installer.string(),
+                                 launch.publicKey,
+                                 launch.signature,
+                                 launch.program.string(),
+                                 std::to_string(launch.installCommand.size())};
   texts.insert(texts.end(), launch.installCommand.begin(), launch.installCommand.end());
   texts.insert(texts.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<char*> argv;

@@ -2,24 +2,11 @@
 
 #include <map>
 
-#include "support/base64.hpp"
 #include "support/content_length.hpp"
 #include "support/huge_pages.hpp"
 #include "support/minisign.hpp"
 
 namespace palumeno::updater {
-namespace {
-
-Result<std::string> minisignFile(std::string_view base64) {
-  auto bytes = base64Decode(base64);
-  if (!bytes) return bytes.failure();
-  std::string decoded(bytes->begin(), bytes->end());
-  auto text = minisignText(base64, decoded);
-  if (!text) return text.failure();
-  return decoded;
-}
-
-}  // namespace
 
 std::string statusWithReason(long status) {
   static const std::map<long, const char*> kReasons = {
@@ -73,25 +60,6 @@ std::string statusWithReason(long status) {
   };
   auto reason = kReasons.find(status);
   return std::to_string(status) + " " + (reason == kReasons.end() ? "<unknown status code>" : reason->second);
-}
-
-Result<KeyAndSignature> readKeyAndSignature(std::string_view publicKeyBase64, std::string_view signatureBase64) {
-  auto keyText = minisignFile(publicKeyBase64);
-  if (!keyText) return keyText.failure();
-  auto key = readMinisignPublicKey(*keyText);
-  if (!key) return key.failure();
-  auto signatureText = minisignFile(signatureBase64);
-  if (!signatureText) return signatureText.failure();
-  auto signature = readMinisignSignature(*signatureText);
-  if (!signature) return signature.failure();
-  return KeyAndSignature{*key, *signature};
-}
-
-Result<Unit> verifyInstaller(std::string_view publicKeyBase64, std::string_view signatureBase64,
-                             std::span<const std::uint8_t> installer) {
-  auto read = readKeyAndSignature(publicKeyBase64, signatureBase64);
-  if (!read) return read.failure();
-  return verifyMinisign(read->key, read->signature, installer);
 }
 
 Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, const UpdaterSettings& settings,

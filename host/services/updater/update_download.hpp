@@ -12,7 +12,7 @@
 
 #include "services/updater/http_get.hpp"
 #include "services/updater/update_check.hpp"
-#include "support/minisign.hpp"
+#include "support/signed_installer.hpp"
 #include "support/result.hpp"
 
 namespace palumeno::updater {
@@ -31,18 +31,6 @@ inline constexpr std::uint64_t kLargestInstaller = std::uint64_t{1} << 30;
 Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, const UpdaterSettings& settings,
                                                  const DownloadOptions& options, HttpClientSettings client,
                                                  const std::function<void(const nlohmann::json&)>& progress);
-
-struct KeyAndSignature {
-  MinisignPublicKey key;
-  MinisignSignature signature;
-};
-// The settings' public key and the update's signature, both base64 of minisign files, read as verifyInstaller
-// reads them, failing with the same texts.
-Result<KeyAndSignature> readKeyAndSignature(std::string_view publicKeyBase64, std::string_view signatureBase64);
-
-// The installer against the settings' public key and the update's signature, both base64 of minisign files.
-Result<Unit> verifyInstaller(std::string_view publicKeyBase64, std::string_view signatureBase64,
-                             std::span<const std::uint8_t> installer);
 
 // "404 Not Found"; "<unknown status code>" in place of a phrase the standard does not give.
 std::string statusWithReason(long status);

@@ -59,8 +59,9 @@ Result<Unit> prepareInstall(const FoundUpdate& update, std::span<const std::uint
   if (!folder) return folder.failure();
   auto placed = placeInstaller(update, installer, *format, *folder, context);
   if (!placed) return placed.failure();
-  return context.system.launchInstaller(
-      {*placed, settings.linuxInstall.installCommand, *program, context.system.programArguments()});
+  return context.system.launchInstaller({*placed, settings.pubkey, update.download.signature,
+                                         settings.linuxInstall.installCommand, *program,
+                                         context.system.programArguments()});
 }
 
 }  // namespace palumeno::updater

@@ -129,7 +129,7 @@ int HostApp::run() {
 }
 
 int HostApp::startAgain() {
-  auto program = platform_.system.executablePath();
+  auto program = platform_.system.fileToStartAgain();
   if (!program) {
     std::cerr << "could not start " << config_.appName << " again: its own file cannot be found" << std::endl;
     return 1;
