@@ -24,6 +24,13 @@ std::string fill(std::string_view script, std::string_view literal, const std::s
   return text;
 }
 
+// The separators of the system this build is for; the path commands work with the same.
+#ifdef _WIN32
+constexpr char kPathSeparator[] = "\\", kPathDelimiter[] = ";";
+#else
+constexpr char kPathSeparator[] = "/", kPathDelimiter[] = ":";
+#endif
+
 // Each plugin's script runs in a scope of its own, so its names stay its own.
 std::string scoped(std::string_view script) { return "(function () {\n" + std::string(script) + "\n})();"; }
 
@@ -37,7 +44,8 @@ std::vector<std::string> pageScripts(const PageScriptSettings& settings) {
       fill(fill(embedded::bridge_metadata_script, "__WINDOW_LABEL__", settings.windowLabel), "__WEBVIEW_LABEL__",
            settings.webviewLabel),
       std::string(embedded::bridge_core_script),
-      scoped(embedded::bridge_plugin_path_script),
+      scoped(fill(fill(embedded::bridge_plugin_path_script, "__PATH_SEPARATOR__", kPathSeparator), "__PATH_DELIMITER__",
+                  kPathDelimiter)),
       scoped(embedded::bridge_plugin_event_script),
   };
   for (const auto& script : settings.pluginScripts) scripts.push_back(scoped(script));

@@ -130,6 +130,16 @@ TEST_F(Bridge, AllowedCallsAnswerTheShellPageOverBothTransports) {
   }
 }
 
+// A path built with the page's separator is one the path commands take apart again.
+TEST_F(Bridge, PathConstantsAreTheSystemsOwn) {
+  auto answers = run(R"(
+    const path = window.__BRIDGE__.path;
+    const sep = path.sep();
+    return {sep, delimiter: path.delimiter(), parent: await path.dirname(['', 'tmp', 'till', 'receipt.pdf'].join(sep))};)");
+  ASSERT_TRUE(answers) << answers.error();
+  EXPECT_EQ(*answers, json({{"sep", "/"}, {"delimiter", ":"}, {"parent", "/tmp/till"}}));
+}
+
 // JSON arguments take the faster message channel; raw bytes (and the fetch of a large payload) go as a request,
 // so that they are never written into script text.
 TEST_F(Bridge, InvokeSendsJsonOverMessagesAndBytesAsRequests) {
