@@ -8,7 +8,8 @@ namespace {
 
 // The program's one capability: its own pages in the windows `main` and `splash` get the default permission
 // sets of the core plugins, of dialog, shell, process and updater, and the window operations the shell
-// page uses (close, hide, maximize, minimize, set_focus, set_title, show). Resolved into single commands:
+// page uses (close, hide, maximize, minimize, set_focus, set_title, show), and the two answers of its notice
+// over a busy hosted application. Resolved into single commands:
 constexpr std::string_view kGrantedCommands[] = {
     // app (8)
     "plugin:app|bridge_version",
@@ -28,6 +29,9 @@ constexpr std::string_view kGrantedCommands[] = {
     "plugin:event|emit_to",
     "plugin:event|listen",
     "plugin:event|unlisten",
+    // frame (2): the answers of the shell page's notice over a busy hosted application
+    "plugin:frame|keep_waiting",
+    "plugin:frame|reload_busy",
     // image (5)
     "plugin:image|from_bytes",
     "plugin:image|from_path",

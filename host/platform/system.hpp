@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,8 +30,21 @@ class System {
    public:
     virtual ~FolderLock() = default;
   };
-  // Takes the folder's lock; null while another holder has it.
-  virtual std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) = 0;
+  // Takes the folder's lock, making the folder first if need be; null while another holder has it. An error
+  // when the folder cannot be made or written to reads "<system message>".
+  virtual Result<std::unique_ptr<FolderLock>> lockFolder(const std::filesystem::path& folder) = 0;
+  // Where a later start on a locked folder finds the program that holds it; listens while it exists.
+  class CallListener {
+   public:
+    virtual ~CallListener() = default;
+  };
+  // Listens in `folder`, which this program has locked, for later starts of the program on it; `called` runs on
+  // a thread of the listener's own each time one asks this program to come to the front. Only the same user's
+  // programs are heard.
+  virtual Result<std::unique_ptr<CallListener>> listenForCalls(const std::filesystem::path& folder,
+                                                               std::function<void()> called) = 0;
+  // Asks the program listening in `folder` to come to the front; an error when none answers within seconds.
+  virtual Result<Unit> callRunningProgram(const std::filesystem::path& folder) = 0;
   // Opens an address with the user's default handler; does not wait for it. An error reads
   // "<system message> (os error <code>)".
   virtual Result<Unit> openWithDefaultHandler(const std::string& address) = 0;

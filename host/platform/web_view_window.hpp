@@ -68,6 +68,9 @@ struct WebViewSpec {
   bool devTools = false;
   // Every permission request that no grant covers is refused without asking: the engine never shows its prompt.
   std::vector<PermissionGrant> permissionGrants;
+  // Origins whose framed documents may keep their renderer busy for long (a long report, a slow synchronous
+  // call): when one stops answering it is reported as busy and left to finish, not ended at once.
+  std::vector<std::string> patientOrigins;
 };
 
 // A drag that carries files, over the web view. When the window takes drops over, the host sees such drags
@@ -100,6 +103,11 @@ struct WindowEvents {
   // connection refused or reset, TLS failure, time-out) and shows the engine's error page instead. An HTTP
   // answer, error statuses included, is an answer.
   std::function<void(const std::string& url)> frameUnreachable;
+  // A framed document of a patient origin stopped answering. It is started again when the host says so, or
+  // when it has given no answer for the platform's grace period.
+  std::function<void(const std::string& frameId)> frameBusy;
+  // A busy frame is not busy any more: its document answered again, or it was started again.
+  std::function<void(const std::string& frameId)> frameAnswering;
   // A frame was removed from its document, with everything its documents left behind.
   std::function<void(const std::string& frameId)> frameGone;
   // The user closed the window.
@@ -124,7 +132,11 @@ struct WindowStatus {
   bool dark = false;
 };
 
-enum class WindowAction { Show, Hide, Minimize, Maximize, Unmaximize, Focus, ToggleDevTools };
+// BringToFront: out of the minimized state if need be, raised above other windows and given the focus.
+enum class WindowAction { Show, Hide, Minimize, Maximize, Unmaximize, Focus, BringToFront, ToggleDevTools };
+
+// What the user chose for the busy frames: to give them a whole grace period more, or to start them again now.
+enum class BusyFrameChoice { KeepWaiting, Reload };
 
 class WebViewWindow {
  public:
@@ -138,6 +150,8 @@ class WebViewWindow {
   virtual void close() = 0;
   virtual void status(std::function<void(Result<WindowStatus>)> done) = 0;
   virtual void perform(WindowAction action, std::function<void(Result<Unit>)> done) = 0;
+  // Applies to every frame that is busy now (see WindowEvents::frameBusy); none is, nothing happens.
+  virtual void answerBusyFrames(BusyFrameChoice choice) = 0;
   // The caption; the pages' own titles never replace it.
   virtual void setTitle(const std::string& title) = 0;
   // The window system's handle of the window (an X window id), for dialogs that are to be modal to it; 0 while

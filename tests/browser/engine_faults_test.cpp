@@ -55,6 +55,7 @@ class EngineFaults : public FramedServiceTest {
   void SetUp() override {
     auto options = testEngineOptions(site_);
     options.rendererHangTimeout = 2s;
+    options.busyFrameGrace = 2s;
     host_ = std::make_unique<HostUnderTest>(site_, data_.path(), permissionTable(), std::vector<Plugin>{}, hostConfig(),
                                             nullptr, options);
     ASSERT_TRUE(host_->waitForLoads(1));
@@ -74,7 +75,7 @@ class EngineFaults : public FramedServiceTest {
   }
 };
 
-TEST_F(EngineFaults, AFramedPageThatNeverReturnsIsStartedAgainAndTheShellKeepsRunning) {
+TEST_F(EngineFaults, AFramedPageThatNeverReturnsIsStartedAgainAfterItsGraceAndTheShellKeepsRunning) {
   ASSERT_TRUE(host_->eval("window.shellMarker = true"));
   ASSERT_TRUE(host_->eval("window.beforeTheHang = true", framed_));
   ::testing::internal::CaptureStderr();

@@ -70,8 +70,9 @@ TEST(ProcessRestart, StartsTheProgramAgainWithItsArgumentsOnTheSameProfile) {
   }
   EXPECT_TRUE(shown) << "the restarted program shows no window";
   platform::linuxos::LinuxSystem probe;
-  EXPECT_EQ(probe.lockFolder(probe.localDataDir() / std::string(hostConfig().appIdentifier)), nullptr)
-      << "the restarted program does not hold the profile";
+  auto lock = probe.lockFolder(probe.localDataDir() / std::string(hostConfig().appIdentifier));
+  ASSERT_TRUE(lock) << lock.error();
+  EXPECT_EQ(*lock, nullptr) << "the restarted program does not hold the profile";
   EXPECT_EQ(processesRunning(program).size(), 1u);
   kill(running[0], SIGKILL);  // its engine goes with it
 }

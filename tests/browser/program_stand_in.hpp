@@ -30,8 +30,15 @@ class ProgramStandIn final : public platform::System {
   std::filesystem::path homeDir() override { return real_.homeDir(); }
   std::filesystem::path tempDir() override { return real_.tempDir(); }
   std::optional<std::string> environment(const std::string& name) override { return real_.environment(name); }
-  std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override {
+  Result<std::unique_ptr<FolderLock>> lockFolder(const std::filesystem::path& folder) override {
     return real_.lockFolder(folder);
+  }
+  Result<std::unique_ptr<CallListener>> listenForCalls(const std::filesystem::path& folder,
+                                                       std::function<void()> called) override {
+    return real_.listenForCalls(folder, std::move(called));
+  }
+  Result<Unit> callRunningProgram(const std::filesystem::path& folder) override {
+    return real_.callRunningProgram(folder);
   }
   Result<Unit> openWithDefaultHandler(const std::string& address) override {
     return real_.openWithDefaultHandler(address);

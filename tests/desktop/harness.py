@@ -297,13 +297,15 @@ class Desktop:
                                                      "print_suppressions=0"]))
         return env
 
-    def start(self, argv=None):
-        """Starts the program (or argv, a wrapper that ends by running it) on this desktop."""
+    def start(self, argv=None, data_home=None):
+        """Starts the program (or argv, a wrapper that ends by running it) on this desktop, with its data under
+        data_home when given."""
         self._runs += 1
         out = os.path.join(self.tmp, f"run{self._runs}.stdout")
         err = os.path.join(self.tmp, f"run{self._runs}.stderr")
         with open(out, "w") as stdout, open(err, "w") as stderr:
-            popen = subprocess.Popen(argv or [self.program_path], env=self.environment(), stdin=subprocess.DEVNULL,
+            popen = subprocess.Popen(argv or [self.program_path], env=self.environment(data_home),
+                                     stdin=subprocess.DEVNULL,
                                      stdout=stdout, stderr=stderr, preexec_fn=_die_with_test)
         return Program(popen, err)
 

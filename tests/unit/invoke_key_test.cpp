@@ -19,7 +19,11 @@ class FixedSystem final : public platform::System {
   std::filesystem::path homeDir() override { return "/"; }
   std::filesystem::path tempDir() override { return "/tmp"; }
   std::optional<std::string> environment(const std::string&) override { return std::nullopt; }
-  std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path&) override { return nullptr; }
+  Result<std::unique_ptr<FolderLock>> lockFolder(const std::filesystem::path&) override { return Error{"not here"}; }
+  Result<std::unique_ptr<CallListener>> listenForCalls(const std::filesystem::path&, std::function<void()>) override {
+    return Error{"not here"};
+  }
+  Result<Unit> callRunningProgram(const std::filesystem::path&) override { return Error{"not here"}; }
   Result<Unit> openWithDefaultHandler(const std::string&) override { return Error{"not here"}; }
   Result<Unit> startProgram(const std::string&, const std::vector<std::string>&) override { return Error{"not here"}; }
   std::optional<std::filesystem::path> executablePath() override { return std::nullopt; }

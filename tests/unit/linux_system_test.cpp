@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include "platform/linux/linux_system.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno::platform::linuxos {
 namespace {
@@ -66,14 +69,43 @@ TEST(LinuxSystem, HomeAndTempFoldersFallBackWhenTheEnvironmentSaysNothingUsable)
 
 TEST(LinuxSystem, OneHolderOfAFolderAtATime) {
   LinuxSystem system;
-  auto folder = std::filesystem::temp_directory_path() / ("palumeno-lock-" + std::to_string(getpid()));
+  testing::TempFolder root;
+  auto folder = root.path() / "profile";
   {
     auto first = system.lockFolder(folder);
-    ASSERT_TRUE(first);
-    EXPECT_FALSE(system.lockFolder(folder)) << "a second holder got the folder";
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_NE(*first, nullptr);
+    auto second = system.lockFolder(folder);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(*second, nullptr) << "a second holder got the folder";
   }
-  EXPECT_TRUE(system.lockFolder(folder)) << "the lock outlived its holder";
-  std::filesystem::remove_all(folder);
+  auto again = system.lockFolder(folder);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_NE(*again, nullptr) << "the lock outlived its holder";
+}
+
+TEST(LinuxSystem, AFolderThatCannotBeUsedIsAnErrorWithTheSystemsReasonNotAHeldLock) {
+  LinuxSystem system;
+  testing::TempFolder root;
+  std::ofstream(root.path() / "a-file") << "in the way";
+  struct Case {
+    std::filesystem::path folder;
+    std::string reason;
+  };
+  std::vector<Case> cases = {{root.path() / "a-file" / "profile", "Not a directory"}};
+  // The superuser writes into read-only folders all the same.
+  if (geteuid() != 0) {
+    std::filesystem::create_directory(root.path() / "read-only");
+    chmod((root.path() / "read-only").c_str(), 0500);
+    cases.push_back({root.path() / "read-only", "Permission denied"});
+    cases.push_back({root.path() / "read-only" / "profile", "Permission denied"});
+  }
+  for (const auto& [folder, reason] : cases) {
+    auto lock = system.lockFolder(folder);
+    ASSERT_FALSE(lock) << folder;
+    EXPECT_NE(lock.error().find(reason), std::string::npos) << folder << ": " << lock.error();
+  }
+  chmod((root.path() / "read-only").c_str(), 0700);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ const PluginGrant kExpectedGrants[] = {
      "supports_multiple_windows version"},
     {"dialog", 3, "message open save"},
     {"event", 4, "emit emit_to listen unlisten"},
+    {"frame", 2, "keep_waiting reload_busy"},
     {"image", 5, "from_bytes from_path new rgba size"},
     {"menu", 22,
      "append create_default get insert is_checked is_enabled items new popup prepend remove remove_at "
@@ -82,7 +83,7 @@ TEST(PermissionTable, HoldsExactlyTheGrantedCommandsPerPlugin) {
     EXPECT_EQ(names.size(), grant.count) << grant.plugin;
     expected.insert(names.begin(), names.end());
   }
-  ASSERT_EQ(expected.size(), 109u);
+  ASSERT_EQ(expected.size(), 111u);
 
   std::set<std::string> actual;
   std::map<std::string, std::size_t> perPlugin;
@@ -90,7 +91,7 @@ TEST(PermissionTable, HoldsExactlyTheGrantedCommandsPerPlugin) {
     EXPECT_TRUE(actual.emplace(command.command).second) << "listed twice: " << command.command;
     ++perPlugin[pluginOf(command.command)];
   }
-  EXPECT_EQ(permissionTable().allowed.size(), 109u);
+  EXPECT_EQ(permissionTable().allowed.size(), 111u);
   EXPECT_EQ(actual, expected);
   for (const PluginGrant& grant : kExpectedGrants) EXPECT_EQ(perPlugin[grant.plugin], grant.count) << grant.plugin;
   EXPECT_EQ(perPlugin.size(), std::size(kExpectedGrants));

@@ -153,7 +153,11 @@ class RecordingSystem final : public platform::System {
   fs::path homeDir() override { return root_; }
   fs::path tempDir() override { return root_; }
   std::optional<std::string> environment(const std::string&) override { return std::nullopt; }
-  std::unique_ptr<FolderLock> lockFolder(const fs::path&) override { return nullptr; }
+  Result<std::unique_ptr<FolderLock>> lockFolder(const fs::path&) override { return Error{"unused"}; }
+  Result<std::unique_ptr<CallListener>> listenForCalls(const fs::path&, std::function<void()>) override {
+    return Error{"unused"};
+  }
+  Result<Unit> callRunningProgram(const fs::path&) override { return Error{"unused"}; }
   Result<Unit> openWithDefaultHandler(const std::string&) override { return Error{"unused"}; }
   Result<Unit> startProgram(const std::string&, const std::vector<std::string>&) override { return Error{"unused"}; }
   std::optional<fs::path> executablePath() override { return program; }

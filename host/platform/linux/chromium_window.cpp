@@ -9,6 +9,7 @@
 #include "platform/linux/profile_preferences.hpp"
 #include "platform/linux/session_setup.hpp"
 #include "platform/linux/stopped_processes.hpp"
+#include "support/url.hpp"
 
 namespace palumeno::platform::linuxos {
 namespace {
@@ -66,7 +67,14 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   w->watch_ = std::make_unique<EngineWatch>(
       loop, *w->connection_, EngineWatch::Limits{options.hangTimeout, options.rendererHangTimeout},
       [w] { w->fail("the web engine stopped responding"); },
-      [w](const std::string& sessionId) { w->onRendererHung(sessionId); });
+      [w](const std::string& sessionId) { w->onRendererHung(sessionId); },
+      [w](const std::string& sessionId) { w->onRendererAnswered(sessionId); });
+  w->busy_ = std::make_unique<BusyFrames>(
+      loop, options.busyFrameGrace, [w](const std::string& sessionId, const std::string& frameId) {
+        std::cerr << "a busy framed page of the web view is loaded again" << std::endl;
+        if (w->events_.frameAnswering) w->events_.frameAnswering(frameId);
+        w->endStuckRenderer(sessionId);
+      });
   w->wireParts();
   w->findPageTarget(0);
   return self;
@@ -147,6 +155,7 @@ void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<
 void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
   // A till never keeps a dead page: the shell starts again, or the crashed frame loads its document again.
   std::cerr << "a page of the web view crashed; it is loaded again" << std::endl;
+  settleBusy(sessionId);
   // Its renderer will answer nothing more; the page that replaces it gets time to load before it is judged.
   connection_->abandon(sessionId);
   watch_->excuse(sessionId);
@@ -162,13 +171,52 @@ void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
 }
 
 void ChromiumWindow::onRendererHung(const std::string& sessionId) {
+  // The hosted application may compute for long with a sale open: it is left to finish while the host covers it.
+  if (sessionId != page_.sessionId && events_.frameBusy)
+    if (auto frameId = patientFrame(sessionId)) {
+      std::cerr << "a framed page of the web view stopped responding; it is given time" << std::endl;
+      busy_->busy(sessionId, *frameId);
+      events_.frameBusy(*frameId);
+      return;
+    }
   std::cerr << "a page of the web view stopped responding; it is ended and loaded again" << std::endl;
+  endStuckRenderer(sessionId);
+}
+
+void ChromiumWindow::endStuckRenderer(const std::string& sessionId) {
+  // Its new document gets time to load before it is judged again.
+  watch_->excuse(sessionId);
   // A renderer whose page loops for ever still hears this on a thread of its own, and crashes, which starts
   // its page again. A stopped one hears nothing: it is ended from outside.
   connection_->send("Page.crash", {}, sessionId);
   loop_.postDelayed(1s, [this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock() && !finished_ && process_) killStoppedDescendants(process_->pid());
   });
+}
+
+void ChromiumWindow::onRendererAnswered(const std::string& sessionId) { settleBusy(sessionId); }
+
+void ChromiumWindow::settleBusy(const std::string& sessionId) {
+  auto frameId = busy_->settled(sessionId);
+  if (frameId && !finished_ && events_.frameAnswering) events_.frameAnswering(*frameId);
+}
+
+std::optional<std::string> ChromiumWindow::patientFrame(const std::string& sessionId) const {
+  const auto* session = documents_.session(sessionId);
+  if (!session) return std::nullopt;
+  const auto* frame = documents_.frame(session->targetId);
+  if (!frame) return std::nullopt;
+  auto url = parseUrl(frame->url);
+  if (!url) return std::nullopt;
+  for (const auto& patient : webView_.patientOrigins)
+    if (url->origin() == patient) return session->targetId;
+  return std::nullopt;
+}
+
+void ChromiumWindow::answerBusyFrames(BusyFrameChoice choice) {
+  if (finished_) return;
+  if (choice == BusyFrameChoice::KeepWaiting) return busy_->keepWaiting();
+  busy_->restartAll();
 }
 
 void ChromiumWindow::evaluate(const std::string& script, const std::string& frameId,
@@ -268,6 +316,7 @@ void ChromiumWindow::close() {
 
 ChromiumWindow::~ChromiumWindow() {
   *alive_ = false;
+  busy_.reset();
   watch_.reset();
   finished_ = true;
   if (windowOps_) windowOps_->release();

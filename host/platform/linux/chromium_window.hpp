@@ -10,6 +10,7 @@
 #include "platform/linux/engine_options.hpp"
 #include "platform/linux/engine_process.hpp"
 #include "platform/linux/engine_targets.hpp"
+#include "platform/linux/busy_frames.hpp"
 #include "platform/linux/engine_watch.hpp"
 #include "platform/linux/file_drags.hpp"
 #include "platform/linux/page_target.hpp"
@@ -32,6 +33,7 @@ class ChromiumWindow final : public WebViewWindow {
   void close() override;
   void status(std::function<void(Result<WindowStatus>)> done) override;
   void perform(WindowAction action, std::function<void(Result<Unit>)> done) override;
+  void answerBusyFrames(BusyFrameChoice choice) override;
   void setTitle(const std::string& title) override;
   std::uintptr_t nativeHandle() const override;
 
@@ -56,6 +58,13 @@ class ChromiumWindow final : public WebViewWindow {
   void prepareSession(const std::string& sessionId, std::function<void()> ready);
   void onRendererCrashed(const std::string& sessionId);
   void onRendererHung(const std::string& sessionId);
+  void onRendererAnswered(const std::string& sessionId);
+  // Ends a stuck renderer so that its page loads again.
+  void endStuckRenderer(const std::string& sessionId);
+  // The frame a session runs, when it is a framed document of a patient origin.
+  std::optional<std::string> patientFrame(const std::string& sessionId) const;
+  // A busy frame's session answered, went or was started again.
+  void settleBusy(const std::string& sessionId);
   void onEngineExit(int waitStatus);
   void onConnectionClosed();
   void fail(const std::string& reason);
@@ -83,6 +92,7 @@ class ChromiumWindow final : public WebViewWindow {
   std::unique_ptr<EngineProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
   std::unique_ptr<EngineWatch> watch_;
+  std::unique_ptr<BusyFrames> busy_;
   PageTarget page_;
   DocumentRegistry documents_;
   std::unique_ptr<WindowOperations> windowOps_;

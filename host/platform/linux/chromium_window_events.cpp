@@ -152,6 +152,7 @@ void ChromiumWindow::onDetached(const std::string& sessionId) {
     if (events_.closed) events_.closed();
     return;
   }
+  settleBusy(sessionId);
   documents_.sessionGone(sessionId);
   watch_->forget(sessionId);
   connection_->abandon(sessionId);

@@ -18,9 +18,11 @@ struct EngineOptions {
   std::vector<std::string> extraSwitches;
   // The browser process leaving the host's question unanswered this long means the engine hangs.
   std::chrono::milliseconds hangTimeout{30000};
-  // A page's renderer leaving it unanswered this long is stuck, and its page is started again. A page that
-  // keeps its renderer busy this long is no use at a till either.
+  // A page's renderer leaving it unanswered this long is stuck: the shell page is started again at once, a
+  // framed document of a patient origin is reported busy.
   std::chrono::milliseconds rendererHangTimeout{10000};
+  // How long more a busy framed document may go without an answer before it is started again.
+  std::chrono::milliseconds busyFrameGrace{60000};
 };
 
 }  // namespace palumeno::platform::linuxos

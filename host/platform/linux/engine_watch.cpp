@@ -14,12 +14,14 @@ constexpr auto kRecoveryGrace = 10s;
 }  // namespace
 
 EngineWatch::EngineWatch(EventLoop& loop, DevToolsConnection& connection, Limits limits,
-                         std::function<void()> browserHung, std::function<void(const std::string&)> rendererHung)
+                         std::function<void()> browserHung, std::function<void(const std::string&)> rendererHung,
+                         std::function<void(const std::string&)> rendererAnswered)
     : loop_(loop),
       connection_(connection),
       limits_(limits),
       browserHung_(std::move(browserHung)),
-      rendererHung_(std::move(rendererHung)) {
+      rendererHung_(std::move(rendererHung)),
+      rendererAnswered_(std::move(rendererAnswered)) {
   loop_.postDelayed(kTick, [this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) tick();
   });
@@ -35,6 +37,7 @@ void EngineWatch::excuse(const std::string& sessionId) {
   auto it = renderers_.find(sessionId);
   if (it == renderers_.end()) return;
   it->second.waiting = false;
+  it->second.hung = false;
   ++it->second.generation;  // an answer to the old question no longer counts
   it->second.excusedUntil = std::chrono::steady_clock::now() + kRecoveryGrace;
 }
@@ -50,7 +53,9 @@ void EngineWatch::ask(const std::string& sessionId, Probe& probe) {
     Probe* probe = sessionId.empty() ? &browser_ : nullptr;
     if (!probe)
       if (auto it = renderers_.find(sessionId); it != renderers_.end()) probe = &it->second;
-    if (probe && probe->generation == generation) probe->waiting = false;
+    if (!probe || probe->generation != generation) return;
+    probe->waiting = false;
+    if (std::exchange(probe->hung, false)) rendererAnswered_(sessionId);
   };
   if (sessionId.empty())
     connection_.send("Browser.getVersion", {}, {}, answered);
@@ -71,14 +76,17 @@ void EngineWatch::tick() {
   if (!browser_.waiting) ask({}, browser_);
   std::vector<std::string> hung;
   for (auto& [sessionId, probe] : renderers_) {
-    if (now < probe.excusedUntil) continue;
+    if (now < probe.excusedUntil || probe.hung) continue;
     if (probe.waiting && now - probe.sent > limits_.renderer)
       hung.push_back(sessionId);
     else if (!probe.waiting)
       ask(sessionId, probe);
   }
+  // Reported once; the owner may excuse it (to start it again) or leave it to answer late.
   for (const auto& sessionId : hung) {
-    excuse(sessionId);
+    auto it = renderers_.find(sessionId);
+    if (it == renderers_.end()) continue;  // forgotten by an earlier report's owner
+    it->second.hung = true;
     rendererHung_(sessionId);
   }
   loop_.postDelayed(kTick, [this, alive = std::weak_ptr<bool>(alive_)] {

@@ -1,7 +1,7 @@
 #pragma once
 // Tells a dead engine from a busy page. The browser process answers the host at once whatever its pages do, so
 // a question it leaves unanswered for long means the engine is gone; a page's renderer that stops answering
-// is that page alone, and only that page is started again.
+// is that page alone: its owner decides whether to start it again or to wait for it, and hears when it answers.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -20,7 +20,8 @@ class EngineWatch {
     std::chrono::milliseconds renderer;
   };
   EngineWatch(EventLoop& loop, DevToolsConnection& connection, Limits limits, std::function<void()> browserHung,
-              std::function<void(const std::string& sessionId)> rendererHung);
+              std::function<void(const std::string& sessionId)> rendererHung,
+              std::function<void(const std::string& sessionId)> rendererAnswered);
   ~EngineWatch();
   EngineWatch(const EngineWatch&) = delete;
   EngineWatch& operator=(const EngineWatch&) = delete;
@@ -37,6 +38,7 @@ class EngineWatch {
     std::chrono::steady_clock::time_point excusedUntil{};
     unsigned generation = 0;
     bool waiting = false;
+    bool hung = false;  // reported; its question stays open, and its answer is news
   };
   void tick();
   void ask(const std::string& sessionId, Probe& probe);
@@ -46,6 +48,7 @@ class EngineWatch {
   Limits limits_;
   std::function<void()> browserHung_;
   std::function<void(const std::string&)> rendererHung_;
+  std::function<void(const std::string&)> rendererAnswered_;
   Probe browser_;
   std::chrono::steady_clock::time_point lastTick_ = std::chrono::steady_clock::now();
   std::map<std::string, Probe> renderers_;

@@ -9,6 +9,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "platform/linux/profile_rendezvous.hpp"
+
 namespace palumeno::platform::linuxos {
 
 Result<Unit> LinuxSystem::randomBytes(std::span<std::uint8_t> out) {
@@ -56,17 +58,31 @@ class FlockLock final : public System::FolderLock {
 };
 }  // namespace
 
-std::unique_ptr<System::FolderLock> LinuxSystem::lockFolder(const std::filesystem::path& folder) {
+Result<std::unique_ptr<System::FolderLock>> LinuxSystem::lockFolder(const std::filesystem::path& folder) {
+  auto failed = [](int code) { return Error{std::strerror(code), ErrorKind::Platform}; };
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  int fd = open((folder / "palumeno.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
+  if (ec) return Error{ec.message(), ErrorKind::Platform};
+  // A lock file left from an earlier run can be opened in a folder that has since become read-only, where the
+  // engine could keep nothing.
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return failed(errno);
+  int fd = open((folder / "palumeno.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return failed(errno);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int code = errno;
     close(fd);
-    return nullptr;
+    if (code == EWOULDBLOCK) return std::unique_ptr<FolderLock>();
+    return failed(code);
   }
-  return std::make_unique<FlockLock>(fd);
+  return std::unique_ptr<FolderLock>(std::make_unique<FlockLock>(fd));
 }
+
+Result<std::unique_ptr<System::CallListener>> LinuxSystem::listenForCalls(const std::filesystem::path& folder,
+                                                                          std::function<void()> called) {
+  return RendezvousListener::open(folder, std::move(called));
+}
+
+Result<Unit> LinuxSystem::callRunningProgram(const std::filesystem::path& folder) { return callRendezvous(folder); }
 
 std::optional<std::filesystem::path> LinuxSystem::executablePath() { return startedFrom_; }
 

@@ -24,7 +24,12 @@ class LinuxSystem final : public System {
   // $TMPDIR when it is an absolute path, else /tmp.
   std::filesystem::path tempDir() override;
   std::optional<std::string> environment(const std::string& name) override;
-  std::unique_ptr<FolderLock> lockFolder(const std::filesystem::path& folder) override;
+  // A lock file in the folder, held with flock.
+  Result<std::unique_ptr<FolderLock>> lockFolder(const std::filesystem::path& folder) override;
+  // A Unix socket in the folder (profile_rendezvous.hpp).
+  Result<std::unique_ptr<CallListener>> listenForCalls(const std::filesystem::path& folder,
+                                                       std::function<void()> called) override;
+  Result<Unit> callRunningProgram(const std::filesystem::path& folder) override;
   // Through GIO, which reads the desktop's own handler choice (mimeapps.list and .desktop files) in this process.
   Result<Unit> openWithDefaultHandler(const std::string& address) override;
   // posix_spawnp in a session of its own, stdin on /dev/null, no other descriptor of this program; the main

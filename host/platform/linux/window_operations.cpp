@@ -141,6 +141,25 @@ void WindowOperations::toggleDevTools(std::function<void(Result<Unit>)> done) {
                    });
 }
 
+void WindowOperations::bringToFront(std::function<void(Result<Unit>)> done) {
+  connection_.send(
+      "Browser.getWindowForTarget", {{"targetId", page_.targetId}}, {}, [this, done](const DevToolsReply& reply) {
+        if (wiring_.finished()) return done(Error{"the window is closed"});
+        if (!reply.ok) return done(Error{"the window cannot be found: " + reply.error});
+        auto raise = [this, done] {
+          if (x11_) x11_->activate();
+          connection_.send("Page.bringToFront", {}, page_.sessionId,
+                           [done](const DevToolsReply& r) { r.ok ? done(Unit{}) : done(Error{r.error}); });
+        };
+        // Only a minimized window changes state: a maximized or full-screen one stays as it is.
+        const Json bounds = reply.result.value("bounds", Json::object());
+        if (!bounds.is_object() || bounds.value("windowState", "") != "minimized") return raise();
+        connection_.send("Browser.setWindowBounds",
+                         {{"windowId", reply.result.value("windowId", 0)}, {"bounds", {{"windowState", "normal"}}}}, {},
+                         [raise](const DevToolsReply&) { raise(); });
+      });
+}
+
 void WindowOperations::perform(WindowAction action, std::function<void(Result<Unit>)> done) {
   auto withState = [this, done](const char* state) {
     connection_.send("Browser.getWindowForTarget", {{"targetId", page_.targetId}}, {},
@@ -163,6 +182,8 @@ void WindowOperations::perform(WindowAction action, std::function<void(Result<Un
       if (x11_) x11_->raise();
       return connection_.send("Page.bringToFront", {}, page_.sessionId,
                               [done](const DevToolsReply& r) { r.ok ? done(Unit{}) : done(Error{r.error}); });
+    case WindowAction::BringToFront:
+      return bringToFront(std::move(done));
     case WindowAction::ToggleDevTools:
       return toggleDevTools(std::move(done));
     case WindowAction::Show:

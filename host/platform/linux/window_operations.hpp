@@ -61,6 +61,7 @@ class WindowOperations {
  private:
   void onWindowChange(const WindowChange& change);
   void toggleDevTools(std::function<void(Result<Unit>)> done);
+  void bringToFront(std::function<void(Result<Unit>)> done);
 
   EventLoop& loop_;
   DevToolsConnection& connection_;

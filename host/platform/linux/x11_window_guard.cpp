@@ -240,6 +240,26 @@ void X11WindowGuard::raise() {
   XFlush(d);
 }
 
+void X11WindowGuard::activate() {
+  if (!window_) return;
+  ::Display* d = display(display_);
+  // The window manager's way, which also brings the window out of its minimized state and to this desktop. The
+  // user asked for it by starting the program, so it comes as from a pager (source 2), which focus-stealing
+  // prevention lets through.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window_;
+  event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  // Without a window manager nobody answers that message: the window is mapped, raised and focused directly.
+  XMapRaised(d, window_);
+  XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+  XFlush(d);
+}
+
 void X11WindowGuard::watch(std::function<void(const WindowChange&)> changed) { changed_ = std::move(changed); }
 
 void X11WindowGuard::observe(const void* raw) {

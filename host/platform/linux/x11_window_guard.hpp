@@ -25,6 +25,8 @@ class X11WindowGuard {
   void setMapped(bool mapped);
   bool mapped() const;
   void raise();
+  // Shown, raised and focused, through the window manager when there is one.
+  void activate();
   // The screen's area for windows (panels left out) as the window manager gives it, else the whole screen.
   ScreenArea workArea() const;
   // The smallest outer size, the engine's own frame included.

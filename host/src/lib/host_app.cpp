@@ -57,7 +57,23 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
                             {"appData", profileDir.string()}}};
   bridge::addCoreCommands(*bridge_, core);
   addServicePlugins(*bridge_, plugins_);
+  bridge_->addPlugin("frame", busyFrameCommands());
   for (const auto& plugin : extraPlugins_) bridge_->addPlugin(plugin.name, plugin.commands);
+}
+
+bridge::CommandSet HostApp::busyFrameCommands() {
+  // The shell page's buttons on its busy notice; the permission table grants them to the app's own pages only.
+  auto answer = [this](platform::BusyFrameChoice choice) {
+    return [this, choice](const bridge::Call& call) {
+      platform_.loop.post([this, choice] {
+        if (window_) window_->answerBusyFrames(choice);
+      });
+      call.ok(nullptr);
+    };
+  };
+  // They only hand the choice to the main thread: nothing to wait for.
+  return bridge::runningAtOnce({{"keep_waiting", answer(platform::BusyFrameChoice::KeepWaiting)},
+                                {"reload_busy", answer(platform::BusyFrameChoice::Reload)}});
 }
 
 platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
@@ -88,6 +104,7 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
                                       {"camera", "microphone", "clipboard-read", "clipboard-write"}});
   webView.isolatedScripts.push_back("(" + std::string(embedded::browser_keys_guard_script) + ")(" +
                                     (webView.devTools ? "true" : "false") + ");");
+  webView.patientOrigins.push_back("https://" + std::string(config_.serviceHost));
   webView.startUrl = windowStartUrl(window);
   webView.iconPng = assets_.read("/icon.png").value_or(std::string());
   return webView;
@@ -117,6 +134,8 @@ int HostApp::run() {
   }
   platform_.loop.post([this] { createMainWindow(); });
   int status = platform_.loop.run();
+  // No later start is answered from here on: the window is going.
+  callListener_.reset();
   // The loop's end has ended every wait of a worker on the window; the workers go first, as they may still be
   // answering through it.
   bridge_.reset();
@@ -148,10 +167,23 @@ void HostApp::createMainWindow() {
   if (!main) return stop(0);
 
   platform::WebViewSpec webView = webViewSpec(*main);
+  const std::string name(config_.appName);
   // Two programs on one profile would fight over it; the first one keeps it.
-  profileLock_ = platform_.system.lockFolder(webView.profileDir);
-  if (!profileLock_)
-    return stop(1, std::string(config_.appName) + " is already running; close it before starting it again.");
+  auto lock = platform_.system.lockFolder(webView.profileDir);
+  if (!lock)
+    return stop(1, name + " cannot use its profile folder " + webView.profileDir.string() + ": " + lock.error());
+  if (!*lock) {
+    // Whoever starts it again is looking for the till: the running one shows itself.
+    if (auto called = platform_.system.callRunningProgram(webView.profileDir); !called)
+      return stop(1, name + " is already running, but " + called.error() + "; close it before starting it again.");
+    return stop(0, name + " is already running; its window is brought to the front.");
+  }
+  profileLock_ = std::move(*lock);
+  auto listener =
+      platform_.system.listenForCalls(webView.profileDir, [this] { platform_.loop.post([this] { bringToFront(); }); });
+  // The till runs all the same; a later start cannot bring it forward.
+  if (!listener) std::cerr << "a later start cannot reach this one: " << listener.error() << std::endl;
+  if (listener) callListener_ = std::move(*listener);
 
   if (!platform_.windows.engineInstalled()) {
     platform_.dialogs.showMessage(platform_.windows.missingEngineNotice(),
@@ -162,6 +194,11 @@ void HostApp::createMainWindow() {
   buildBridge(*main, webView.profileDir);
   mainWindow_ = main;
   openWindow(*main);
+}
+
+void HostApp::bringToFront() {
+  // A window still opening comes to the front by itself.
+  if (window_) window_->perform(platform::WindowAction::BringToFront, [](Result<Unit>) {});
 }
 
 void HostApp::openWindow(const WindowSpec& window) {
@@ -210,12 +247,10 @@ platform::WindowEvents HostApp::windowEvents() {
   };
   // The shell page shows its notice and tries again by itself; it learns of the failure only from here, as the
   // framed document's error page is not its to see.
-  events.frameUnreachable = [this](const std::string& url) {
-    if (!window_) return;
-    window_->evaluate("window.dispatchEvent(new CustomEvent('palumeno:frame-unreachable', {detail: " +
-                          bridge::jsonText(bridge::Json(url)) + "}))",
-                      "", [](Result<std::string>) {});
-  };
+  events.frameUnreachable = [this](const std::string& url) { tellShell("palumeno:frame-unreachable", url); };
+  // A busy hosted application is covered by the shell's notice rather than ended: it may hold an open sale.
+  events.frameBusy = [this](const std::string&) { tellShell("palumeno:frame-busy"); };
+  events.frameAnswering = [this](const std::string&) { tellShell("palumeno:frame-answering"); };
   events.frameGone = [this](const std::string& frameId) { bridge_->forgetFrame(frameId); };
   events.closed = [this] { stop(0); };
   // An engine that never came up is not worth another try; one that ran and then failed is started again.
@@ -264,6 +299,13 @@ platform::WindowEvents HostApp::windowEvents() {
     }
   };
   return events;
+}
+
+void HostApp::tellShell(const std::string& event, const std::string& detail) {
+  if (!window_) return;
+  window_->evaluate("window.dispatchEvent(new CustomEvent(" + bridge::jsonText(bridge::Json(event)) +
+                        ", {detail: " + bridge::jsonText(bridge::Json(detail)) + "}))",
+                    "", [](Result<std::string>) {});
 }
 
 void HostApp::stop(int status, const std::string& message) {

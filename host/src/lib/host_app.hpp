@@ -40,6 +40,11 @@ class HostApp {
   void createMainWindow();
   // Opens the window and its engine; again, in the same place, after the engine failed.
   void openWindow(const WindowSpec& window);
+  // A later start of the program asked for the till.
+  void bringToFront();
+  // Dispatches a window event to the shell page, with a text as its detail.
+  void tellShell(const std::string& event, const std::string& detail = {});
+  bridge::CommandSet busyFrameCommands();
   platform::WindowEvents windowEvents();
   void onEngineFailed(const std::string& reason);
   void stop(int status, const std::string& message = {});
@@ -60,6 +65,7 @@ class HostApp {
   std::shared_ptr<WindowDialogLink> dialogLink_;
   std::unique_ptr<bridge::Bridge> bridge_;
   std::unique_ptr<platform::System::FolderLock> profileLock_;
+  std::unique_ptr<platform::System::CallListener> callListener_;
   std::unique_ptr<platform::WebViewWindow> window_;
   bool running_ = false;
   const WindowSpec* mainWindow_ = nullptr;
