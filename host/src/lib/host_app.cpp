@@ -9,6 +9,7 @@
 #include "embedded/zoom_guard_script.hpp"
 #include "bridge/core/core_commands.hpp"
 #include "bridge/page_scripts.hpp"
+#include "services/process/exit_status.hpp"
 #include "services/process/process_commands.hpp"
 #include "src/lib/invoke_key.hpp"
 #include "support/url.hpp"
@@ -125,7 +126,7 @@ int HostApp::run() {
   // The mark decides, not the status: an end that the engine or the window reports in the same turn of the loop
   // does not undo a restart.
   if (restartRequested_) return startAgain();
-  return status;
+  return process::reportedExitStatus(status);
 }
 
 int HostApp::startAgain() {
