@@ -110,7 +110,7 @@ int HostApp::run() {
           stop(process::kRestartStatus);
         });
       },
-      dialogLink_);
+      dialogLink_, closing_.get_token());
   // A settings section that does not read stops the program before any window opens.
   if (auto configured = configurePlugins(plugins_, config_.pluginSettings); !configured) {
     std::cerr << "error while running " << config_.appName << " desktop: " << configured.error() << std::endl;
@@ -118,8 +118,9 @@ int HostApp::run() {
   }
   platform_.loop.post([this] { createMainWindow(); });
   int status = platform_.loop.run();
-  // The loop's end has ended every wait of a worker on the window; the workers go first, as they may still be
-  // answering through it.
+  // The loop's end has ended every wait of a worker on the window, and the stop ends every wait on the network;
+  // the workers go first, as they may still be answering through it.
+  closing_.request_stop();
   bridge_.reset();
   window_.reset();  // waits for the engine to end, which lets go of its own hold on the profile
   profileLock_.reset();
