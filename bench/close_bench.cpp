@@ -46,11 +46,13 @@ double closeOnce(TricklingUpdate& server, const Kind& kind) {
       for (const auto& target : targets->value("targetInfos", nlohmann::json::array()))
         if (target.value("type", "") == "page")
           (void)host.browserCommand("Target.closeTarget", {{"targetId", target.value("targetId", "")}});
-    } else {
-      (void)host.eval("window.__BRIDGE__.process.exit(0); true");
     }
+    // The script's own reply may never come once the program ends: its wait is no part of the figure.
+    std::thread asking;
+    if (!kind.byTheWindow) asking = std::thread([&] { (void)host.eval("window.__BRIDGE__.process.exit(0); true"); });
     if (host.waitForExit(200s) == std::optional<int>(0))
       figure = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (asking.joinable()) asking.join();
   }
   std::filesystem::remove_all(data);
   return figure;
