@@ -18,8 +18,11 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 TEST(ProcessExit, EndsTheProgramWithTheStatusAskedFor) {
+  // A code whose low 8 bits are 0 is no success on a system that keeps only those bits.
   const std::pair<const char*, int> cases[] = {{"window.__BRIDGE__.process.exit(3)", 3},
-                                               {"window.__BRIDGE__.process.exit()", 0}};
+                                               {"window.__BRIDGE__.process.exit()", 0},
+                                               {"window.__BRIDGE__.process.exit(256)", 1},
+                                               {"window.__BRIDGE__.process.exit(-1)", 255}};
   for (const auto& [call, status] : cases) {
     TempFolder data;
     HostUnderTest host(nullptr, data.path());

@@ -119,6 +119,20 @@ TEST_F(HttpGet, FailuresNameTheRequestUrl) {
   EXPECT_LT(slow.body.size(), 100u);
 }
 
+TEST_F(HttpGet, ARedirectFromHttpsToPlainHttpIsRefused) {
+  const std::string port = std::to_string(server_->proxyPort());
+  // The plain address answers by itself (the proxy refuses a plain GET): only the downgrade is refused.
+  auto direct = get("http://127.0.0.1:" + port + "/plain", trusting());
+  ASSERT_TRUE(direct.outcome) << direct.outcome.error();
+  EXPECT_EQ(direct.outcome->answer.status, 405);
+  const std::string url = server_->url("/downgrade/" + port);
+  auto redirected = get(url, trusting());
+  ASSERT_FALSE(redirected.outcome) << "followed to " << redirected.outcome->answer.url;
+  EXPECT_EQ(redirected.outcome.error(), "error following redirect for url (" + url + ")");
+  EXPECT_EQ(redirected.outcome.errorKind(), ErrorKind::Network);
+  EXPECT_EQ(redirected.chunks, 0);
+}
+
 TEST_F(HttpGet, TheDangerousSettingsLiftTheirCheckOnly) {
   HttpClientSettings any = trusting();
   any.extraCaFile.clear();

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include <curl/curl.h>
+
+#include "support/ascii.hpp"
 
 namespace palumeno::updater {
 namespace {
@@ -72,6 +75,51 @@ struct HandleDeleter {
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// How long one wait for the network lasts at most before libcurl's own timers are looked at again; a stop
+// request ends the wait at once, whatever is left of it.
+constexpr int kLongestWaitMs = 1000;
+
+struct Performed {
+  CURLcode code = CURLE_OK;
+  bool cancelled = false;
+};
+
+// Runs the transfer on a multi handle of its own rather than curl_easy_perform, so that a stop requested from
+// another thread wakes the wait for the network at once instead of a second later at the next progress call.
+Performed perform(CURL* handle, const std::stop_token& stop) {
+  std::unique_ptr<CURLM, MultiDeleter> owned(curl_multi_init());
+  CURLM* multi = owned.get();
+  if (!multi || curl_multi_add_handle(multi, handle) != CURLM_OK) return {CURLE_OUT_OF_MEMORY, false};
+  Performed performed{CURLE_OK, true};
+  {
+    // Runs on the stopping thread (or here and now, when the stop came first); gone before the multi handle is.
+    std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+    while (!stop.stop_requested()) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        performed = {CURLE_OUT_OF_MEMORY, false};
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        CURLMsg* message = curl_multi_info_read(multi, &left);
+        performed = {message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR, false};
+        break;
+      }
+      if (curl_multi_poll(multi, nullptr, 0, kLongestWaitMs, nullptr) != CURLM_OK) {
+        performed = {CURLE_RECV_ERROR, false};
+        break;
+      }
+    }
+  }
+  // With the quick-exit option this does not wait for a name lookup still running on libcurl's resolver thread.
+  curl_multi_remove_handle(multi, handle);
+  return performed;
+}
 
 }  // namespace
 
@@ -110,9 +158,12 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
 
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // Only the web's own protocols, also after a redirect.
+  // A cancelled transfer leaves a name lookup that still hangs to finish on its own thread rather than wait for it.
+  curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+  // Only the web's own protocols; a request that began over TLS never goes on in plain text after a redirect.
+  const bool secure = equalsIgnoringAsciiCase(std::string_view(url).substr(0, 6), "https:");
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -145,7 +196,8 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
-  CURLcode code = curl_easy_perform(h);
+  auto [code, cancelled] = perform(h, settings.stop);
+  if (cancelled) return Error{"request cancelled for url (" + url + "): the program is closing", ErrorKind::Network};
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.head.status);
     char* effective = nullptr;
@@ -153,7 +205,10 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
     transfer.head.url = effective ? effective : url;
     return HttpOutcome{std::move(transfer.head), transfer.stopped, std::nullopt};
   }
-  if (code == CURLE_TOO_MANY_REDIRECTS)
+  long redirects = 0;
+  curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+  // A redirect to a scheme this request may not follow is refused as libcurl checks the new address.
+  if (code == CURLE_TOO_MANY_REDIRECTS || (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0))
     return Error{"error following redirect for url (" + url + ")", ErrorKind::Network};
   if (!transfer.headComplete) return Error{"error sending request for url (" + url + ")", ErrorKind::Network};
   HttpOutcome broken{std::move(transfer.head), false, "error reading a response body from url (" + url + ")"};

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ struct HttpClientSettings {
   bool acceptInvalidHostnames = false;
   // Trusted besides the system's certificate authorities; set only by tests, never from a page or a setting.
   std::string extraCaFile;
+  // Tripped when the program closes: a transfer under way ends at once rather than hold up the program's end.
+  std::stop_token stop;
 };
 
 struct HttpAnswer {
@@ -43,7 +46,9 @@ struct HttpOutcome {
 
 // GET `url` with `headers` (which replace the defaults of the same name). Fails with "error sending request for
 // url (<url>)" when no answer came (connection, TLS, time limit, a server that sends nothing for two minutes, or
-// headers beyond 256 KiB), and "error following redirect for url (<url>)" after more than 10 redirects.
+// headers beyond 256 KiB), "error following redirect for url (<url>)" after more than 10 redirects or on a
+// redirect from https to any other scheme, and "request cancelled for url (<url>): the program is closing" once
+// the settings' stop is requested, whatever the transfer was waiting for.
 Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, const HttpClientSettings& settings,
                             const BodyReader& read);
 

@@ -74,6 +74,8 @@ Result<std::optional<FoundUpdate>> checkForUpdate(const UpdaterSettings& setting
     Asked asked = ask(*url, headers, client);
     if (asked.kind == Asked::Kind::NothingNew) return std::optional<FoundUpdate>();
     if (asked.kind == Asked::Kind::Undecodable) return asked.error;
+    // A check cancelled as the program closes asks no other endpoint.
+    if (asked.kind == Asked::Kind::Failed && client.stop.stop_requested()) return asked.error;
     if (asked.kind == Asked::Kind::Failed) remembered = asked.error;
     if (asked.kind != Asked::Kind::Manifest) continue;
     auto read = readUpdateManifest(*asked.document, kGrammars);

@@ -9,6 +9,7 @@
 #include "embedded/zoom_guard_script.hpp"
 #include "bridge/core/core_commands.hpp"
 #include "bridge/page_scripts.hpp"
+#include "services/process/exit_status.hpp"
 #include "services/process/process_commands.hpp"
 #include "src/lib/invoke_key.hpp"
 #include "support/url.hpp"
@@ -126,7 +127,7 @@ int HostApp::run() {
           stop(process::kRestartStatus);
         });
       },
-      dialogLink_);
+      dialogLink_, closing_.get_token());
   // A settings section that does not read stops the program before any window opens.
   if (auto configured = configurePlugins(plugins_, config_.pluginSettings); !configured) {
     std::cerr << "error while running " << config_.appName << " desktop: " << configured.error() << std::endl;
@@ -136,15 +137,16 @@ int HostApp::run() {
   int status = platform_.loop.run();
   // No later start is answered from here on: the window is going.
   callListener_.reset();
-  // The loop's end has ended every wait of a worker on the window; the workers go first, as they may still be
-  // answering through it.
+  // The loop's end has ended every wait of a worker on the window, and the stop ends every wait on the network;
+  // the workers go first, as they may still be answering through it.
+  closing_.request_stop();
   bridge_.reset();
   window_.reset();  // waits for the engine to end, which lets go of its own hold on the profile
   profileLock_.reset();
   // The mark decides, not the status: an end that the engine or the window reports in the same turn of the loop
   // does not undo a restart.
   if (restartRequested_) return startAgain();
-  return status;
+  return process::reportedExitStatus(status);
 }
 
 int HostApp::startAgain() {

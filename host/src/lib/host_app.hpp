@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <string>
 
@@ -77,6 +78,9 @@ class HostApp {
   } placement_;
   RestartBudget engineRestarts_{3, std::chrono::seconds(60)};
   bool restartRequested_ = false;  // main thread only
+  // Tripped once the loop has ended: every transfer still under way ends at once, so that no worker holds up the
+  // program's end, the profile's release or the next start.
+  std::stop_source closing_;
 };
 
 // The window's address as the web view sees it: index.html is the app origin's root.

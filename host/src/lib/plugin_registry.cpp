@@ -22,7 +22,8 @@ const Plugin* PluginRegistry::find(std::string_view name) const {
 
 namespace {
 
-Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram) {
+Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram,
+                     std::stop_token closing) {
   auto state = std::make_shared<updater::UpdaterState>();
   auto executable = system.executablePath();
   // An unmarked program (not installed from a package) is "unknown" and asks only for the plain platform key.
@@ -36,6 +37,7 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
   state->client.userAgent = "palumeno-updater/" + std::string(config.appVersion);
   // Empty except in a sample build, whose loopback sample service has a CA of its own.
   state->client.extraCaFile = build::kSampleTrustCa;
+  state->client.stop = std::move(closing);
   state->system = &system;
   state->appName = std::string(config.appName);
   state->exitProgram = std::move(exitProgram);
@@ -51,7 +53,8 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
 }  // namespace
 
 PluginRegistry servicePlugins(const HostConfig& config, platform::System& system, std::function<void(int)> exitProgram,
-                              std::function<void()> restartProgram, std::shared_ptr<dialog::DialogAccess> dialogs) {
+                              std::function<void()> restartProgram, std::shared_ptr<dialog::DialogAccess> dialogs,
+                              std::stop_token closing) {
   PluginRegistry registry;
   registry.add(
       {"shell", std::string(embedded::link_opening_script), std::nullopt, shell::shellCommands(system), nullptr});
@@ -59,7 +62,7 @@ PluginRegistry servicePlugins(const HostConfig& config, platform::System& system
                 dialog::dialogCommands(std::move(dialogs), std::string(config.appName)), nullptr});
   registry.add({"process", std::nullopt, std::nullopt,
                 process::processCommands({exitProgram, std::move(restartProgram)}), nullptr});
-  registry.add(updaterPlugin(config, system, std::move(exitProgram)));
+  registry.add(updaterPlugin(config, system, std::move(exitProgram), std::move(closing)));
   return registry;
 }
 

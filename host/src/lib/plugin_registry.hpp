@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include <nlohmann/json.hpp>
 
@@ -43,11 +44,12 @@ class PluginRegistry {
 
 // shell, dialog, process, updater, for this build of the program. `exitProgram` ends the program with a status
 // through its own exit path, from any thread; `restartProgram` ends it to start it again; `dialogs` shows the
-// dialog service's dialogs (none answers every one as dismissed).
+// dialog service's dialogs (none answers every one as dismissed); `closing` is tripped as the program ends and
+// cancels every update transfer under way.
 PluginRegistry servicePlugins(const HostConfig& config, platform::System& system,
                               std::function<void(int status)> exitProgram = {},
                               std::function<void()> restartProgram = {},
-                              std::shared_ptr<dialog::DialogAccess> dialogs = nullptr);
+                              std::shared_ptr<dialog::DialogAccess> dialogs = nullptr, std::stop_token closing = {});
 
 // Registers each plugin's commands with the bridge under the plugin's name.
 void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry);
