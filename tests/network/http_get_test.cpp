@@ -172,6 +172,11 @@ TEST_F(HttpGet, HeadersUserAgentAndCredentials) {
   json replaced = headersSeen(trusting(), {{"user-agent", "till/2"}});
   EXPECT_EQ(replaced["user-agent"], "till/2") << "a header of the caller's replaces the default";
 
+  // Empty values are sent as given, also in place of a default.
+  json empty = headersSeen(trusting(), {{"accept", ""}, {"x-till", ""}});
+  EXPECT_EQ(empty["accept"], "");
+  EXPECT_EQ(empty["x-till"], "");
+
   // User-info in the address travels as Basic authorization, percent-decoded.
   json credentials = headersSeen(trusting(), {}, "cashier:se%20cret@");
   EXPECT_EQ(credentials["authorization"], "Basic Y2FzaGllcjpzZSBjcmV0");  // cashier:se cret

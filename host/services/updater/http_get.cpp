@@ -147,7 +147,9 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
 
   curl_slist* lines = nullptr;
   for (const auto& header : headers) {
-    curl_slist* longer = curl_slist_append(lines, (header.name + ": " + header.value).c_str());
+    // "name:" alone would take the header out of the request; "name;" sends it with its empty value.
+    const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+    curl_slist* longer = curl_slist_append(lines, line.c_str());
     if (!longer) {
       curl_slist_free_all(lines);
       return Error{"error sending request for url (" + url + ")", ErrorKind::Network};
