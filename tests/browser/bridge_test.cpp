@@ -166,7 +166,7 @@ TEST_F(Bridge, TheHostedApplicationIsRefusedEveryCommandOnBothTransports) {
     return out;)",
                       remote_);
   ASSERT_TRUE(refusals) << refusals.error();
-  ASSERT_EQ(refusals->size(), 3u * 112);
+  ASSERT_EQ(refusals->size(), 3u * 114);
   for (const auto& [name, outcome] : refusals->get<std::vector<std::pair<std::string, json>>>())
     EXPECT_EQ(outcome, json({{"error", "Command " + name + " not allowed by ACL"}})) << name;
 }

@@ -1,5 +1,6 @@
-// The window stays a till whatever a page tries: no other window opens, and a page's own alert, confirm, prompt
-// and beforeunload are answered at once instead of waiting for a person (or stalling the page for ever).
+// The window stays a till whatever a page tries: no other window opens, a page's own alert, confirm, prompt and
+// beforeunload are answered at once instead of waiting for a person (or stalling the page for ever), and a
+// right-click opens no browser menu.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -64,6 +65,64 @@ TEST_F(PageEscapes, APagesOwnDialogsNeverWait) {
        {"userGesture", true}});
   ASSERT_TRUE(clicked) << clicked.error();
   EXPECT_TRUE(host_->frameWithUrl(kStartAddress + "/other", 10s));
+}
+
+// A right-click, as the mouse makes it, on the shell page and in the framed service: the engine's browser menu is held
+// back everywhere but in fields the cashier types into, and the page's own handler still gets every click.
+TEST_F(PageEscapes, ARightClickOpensNoBrowserMenuOutsideTextFields) {
+  // Targets of each kind, the page's own listener recording whether the engine's menu was left to open, and each
+  // target's centre in the document's viewport.
+  const std::string fixture = R"((() => {
+    const box = document.createElement('div');
+    box.style.cssText = 'position:fixed;left:0;top:0;z-index:99999;background:#fff';
+    box.innerHTML = '<p id="t-text" style="margin:0;height:30px">total</p><input id="t-input"><textarea id="t-area">' +
+      '</textarea><div id="t-editable" contenteditable style="height:30px">note</div><input id="t-check" type="checkbox">' +
+      '<button id="t-button">pay</button>';
+    document.body.append(box);
+    window.menuBox = box;
+    window.menus = {};
+    addEventListener('contextmenu', (e) => { window.menus[e.target.id] = !e.defaultPrevented; });
+    const centres = {};
+    for (const el of box.children) {
+      const r = el.getBoundingClientRect();
+      centres[el.id] = [r.left + r.width / 2, r.top + r.height / 2];
+    }
+    return centres;
+  })())";
+  const json expected = {{"t-text", false},    {"t-input", true},  {"t-area", true},
+                         {"t-editable", true}, {"t-check", false}, {"t-button", false}};
+  for (const bool framed : {false, true}) {
+    SCOPED_TRACE(framed ? "framed service" : "shell page");
+    const std::string frame = framed ? framed_ : std::string();
+    auto centres = host_->eval(fixture, frame);
+    ASSERT_TRUE(centres) << centres.error();
+    double dx = 0, dy = 0;
+    if (framed) {
+      auto offset = host_->eval(
+          "(() => { const pm = document.getElementById('pm'), r = pm.getBoundingClientRect(); "
+          "return [r.left + pm.clientLeft, r.top + pm.clientTop]; })()");
+      ASSERT_TRUE(offset) << offset.error();
+      dx = (*offset)[0].get<double>();
+      dy = (*offset)[1].get<double>();
+    }
+    for (const auto& [id, centre] : centres->items()) {
+      for (const char* type : {"mousePressed", "mouseReleased"}) {
+        auto sent = host_->command("Input.dispatchMouseEvent", {{"type", type},
+                                                                {"x", centre[0].get<double>() + dx},
+                                                                {"y", centre[1].get<double>() + dy},
+                                                                {"button", "right"},
+                                                                {"buttons", 2},
+                                                                {"clickCount", 1}});
+        ASSERT_TRUE(sent) << id << ": " << sent.error();
+      }
+    }
+    ASSERT_TRUE(host_->waitUntil("Object.keys(window.menus).length === 6", 10s, frame));
+    auto menus = host_->eval("window.menus", frame);
+    ASSERT_TRUE(menus) << menus.error();
+    EXPECT_EQ(*menus, expected);
+    // Out of the way of the next document's targets.
+    ASSERT_TRUE(host_->eval("window.menuBox.remove(); true", frame));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "bridge/core/core_commands.hpp"
 #include "config/permission_table.hpp"
 #include "platform/linux/linux_system.hpp"
+#include "src/lib/busy_frame_commands.hpp"
 #include "src/lib/plugin_registry.hpp"
 
 namespace palumeno {
@@ -33,6 +34,7 @@ class ServiceCommands : public ::testing::Test {
   ServiceCommands() {
     bridge::addCoreCommands(bridge_, core_);
     addServicePlugins(bridge_, registry_);
+    bridge_.addPlugin("frame", busyFrameCommands([](platform::BusyFrameChoice) {}));
   }
 
   bridge::Answer dispatch(const std::string& cmd) {

@@ -24,6 +24,8 @@ constexpr std::string_view kRequest = "raise\n";
 constexpr std::string_view kAnswer = "ok\n";
 // How long either side waits for the other's few bytes; a peer that sends nothing holds the listener no longer.
 constexpr auto kExchangeTime = 2s;
+// The listener answers one peer at a time: a later start waits out a silent peer ahead of it, then its own exchange.
+constexpr auto kAnswerTime = 2 * kExchangeTime + 1s;
 // The running program takes its lock a moment before it listens.
 constexpr auto kConnectTime = 5s;
 
@@ -168,7 +170,7 @@ Result<Unit> callRendezvous(const std::filesystem::path& folder) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return systemError("cannot make a socket", errno);
     if (::connect(fd, address->get(), address->size()) == 0) {
-      bool answered = sameUser(fd) && sendAll(fd, kRequest) && receive(fd, kAnswer, Clock::now() + kExchangeTime);
+      bool answered = sameUser(fd) && sendAll(fd, kRequest) && receive(fd, kAnswer, Clock::now() + kAnswerTime);
       ::close(fd);
       if (answered) return Unit{};
       return Error{"it did not answer", ErrorKind::Platform};

@@ -6,11 +6,13 @@
 #include "assets/app_scheme.hpp"
 #include "assets/asset_table.hpp"
 #include "embedded/browser_keys_guard_script.hpp"
+#include "embedded/context_menu_guard_script.hpp"
 #include "embedded/zoom_guard_script.hpp"
 #include "bridge/core/core_commands.hpp"
 #include "bridge/page_scripts.hpp"
 #include "services/process/exit_status.hpp"
 #include "services/process/process_commands.hpp"
+#include "src/lib/busy_frame_commands.hpp"
 #include "src/lib/invoke_key.hpp"
 #include "support/url.hpp"
 
@@ -58,23 +60,13 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
                             {"appData", profileDir.string()}}};
   bridge::addCoreCommands(*bridge_, core);
   addServicePlugins(*bridge_, plugins_);
-  bridge_->addPlugin("frame", busyFrameCommands());
+  // The shell page's answers on its busy notice go to the window on the main thread.
+  bridge_->addPlugin("frame", busyFrameCommands([this](platform::BusyFrameChoice choice) {
+                       platform_.loop.post([this, choice] {
+                         if (window_) window_->answerBusyFrames(choice);
+                       });
+                     }));
   for (const auto& plugin : extraPlugins_) bridge_->addPlugin(plugin.name, plugin.commands);
-}
-
-bridge::CommandSet HostApp::busyFrameCommands() {
-  // The shell page's buttons on its busy notice; the permission table grants them to the app's own pages only.
-  auto answer = [this](platform::BusyFrameChoice choice) {
-    return [this, choice](const bridge::Call& call) {
-      platform_.loop.post([this, choice] {
-        if (window_) window_->answerBusyFrames(choice);
-      });
-      call.ok(nullptr);
-    };
-  };
-  // They only hand the choice to the main thread: nothing to wait for.
-  return bridge::runningAtOnce({{"keep_waiting", answer(platform::BusyFrameChoice::KeepWaiting)},
-                                {"reload_busy", answer(platform::BusyFrameChoice::Reload)}});
 }
 
 platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
@@ -103,6 +95,7 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
   webView.permissionGrants.push_back({std::string(kAppOrigin),
                                       "https://" + std::string(config_.serviceHost),
                                       {"camera", "microphone", "clipboard-read", "clipboard-write"}});
+  webView.isolatedScripts.emplace_back(embedded::context_menu_guard_script);
   webView.isolatedScripts.push_back("(" + std::string(embedded::browser_keys_guard_script) + ")(" +
                                     (webView.devTools ? "true" : "false") + ");");
   webView.patientOrigins.push_back("https://" + std::string(config_.serviceHost));

@@ -45,7 +45,6 @@ class HostApp {
   void bringToFront();
   // Dispatches a window event to the shell page, with a text as its detail.
   void tellShell(const std::string& event, const std::string& detail = {});
-  bridge::CommandSet busyFrameCommands();
   platform::WindowEvents windowEvents();
   void onEngineFailed(const std::string& reason);
   void stop(int status, const std::string& message = {});

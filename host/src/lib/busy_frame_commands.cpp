@@ -1,0 +1,17 @@
+#include "src/lib/busy_frame_commands.hpp"
+
+namespace palumeno {
+
+bridge::CommandSet busyFrameCommands(std::function<void(platform::BusyFrameChoice)> answer) {
+  auto command = [answer](platform::BusyFrameChoice choice) {
+    return [answer, choice](const bridge::Call& call) {
+      answer(choice);
+      call.ok(nullptr);
+    };
+  };
+  // They only hand the choice on: nothing to wait for.
+  return bridge::runningAtOnce({{"keep_waiting", command(platform::BusyFrameChoice::KeepWaiting)},
+                                {"reload_busy", command(platform::BusyFrameChoice::Reload)}});
+}
+
+}  // namespace palumeno
