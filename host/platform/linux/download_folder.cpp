@@ -39,13 +39,18 @@ std::optional<std::filesystem::path> downloadFolderFromUserDirs(std::string_view
     constexpr std::string_view key = "XDG_DOWNLOAD_DIR=\"";
     if (!rest.starts_with(key)) continue;
     rest.remove_prefix(key.size());
-    auto end = rest.find('"');
-    if (end == std::string_view::npos) continue;
+    // Up to the closing quote; a backslash keeps the character after it, a quote too.
     std::string value;
-    for (std::size_t i = 0; i < end; ++i) {
-      if (rest[i] == '\\' && i + 1 < end) ++i;
-      value += rest[i];
+    bool closed = false;
+    for (std::size_t i = 0; i < rest.size() && !closed; ++i) {
+      if (rest[i] == '"') {
+        closed = true;
+      } else {
+        if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+        value += rest[i];
+      }
     }
+    if (!closed) continue;
     // The file's own rule: a path is absolute or relative to $HOME, nothing else.
     if (value.starts_with("$HOME")) {
       std::string tail = value.substr(5);
