@@ -47,18 +47,21 @@ TEST_F(DelegatedGrants, AFrameOfAnotherSiteHoldsOnlyWhatTheServiceHandsOn) {
   const BuiltFrame cases[] = {
       {"camera; microphone; clipboard-read; clipboard-write", kGranted},
       {"", kRefused},
-      {"camera", {{"camera", "granted"},
-                  {"microphone", "denied"},
-                  {"clipboard-read", "denied"},
-                  {"clipboard-write", "denied"},
-                  {"geolocation", "denied"}}},
+      {"camera",
+       {{"camera", "granted"},
+        {"microphone", "denied"},
+        {"clipboard-read", "denied"},
+        {"clipboard-write", "denied"},
+        {"geolocation", "denied"}}},
   };
   for (const auto& built : cases) {
     SCOPED_TRACE(std::string("allow=\"") + built.allow + "\"");
     auto states = host_->eval(std::string(R"((async () => new Promise((answer) => {
       const frame = document.createElement('iframe');
-      frame.allow = )") + json(built.allow).dump() + R"(;
-      frame.src = 'https://)" + kOtherSiteHost + R"(/app/permissions';
+      frame.allow = )") + json(built.allow).dump() +
+                                  R"(;
+      frame.src = 'https://)" + kOtherSiteHost +
+                                  R"(/app/permissions';
       const heard = (e) => {
         if (e.source !== frame.contentWindow) return;
         removeEventListener('message', heard);

@@ -39,10 +39,9 @@ TEST_F(TillWindow, NoFrameClosesMovesOrResizesTheWindow) {
     for (const char* attempt : kAttempts) {
       SCOPED_TRACE(std::string(attempt) + (clicked ? " on a click" : ""));
       // The attempt's own outcome does not matter (most throw); only what became of the window.
-      (void)host_->commandInFrame(framed_, "Runtime.evaluate",
-                                  {{"expression", std::string("try { ") + attempt + " } catch (e) {}"},
-                                   {"userGesture", clicked}},
-                                  5s);
+      (void)host_->commandInFrame(
+          framed_, "Runtime.evaluate",
+          {{"expression", std::string("try { ") + attempt + " } catch (e) {}"}, {"userGesture", clicked}}, 5s);
       // A close or a move would have reached the engine's window by the time the shell answers this.
       ASSERT_TRUE(host_->eval("new Promise((r) => setTimeout(() => r(true), 300))")) << "the till went away";
       auto after = host_->eval(kBounds);
