@@ -48,7 +48,7 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   std::filesystem::create_directories(webView.profileDir, ec);
   if (ec) return Error{"cannot create the profile folder " + webView.profileDir.string() + ": " + ec.message()};
   chmod(webView.profileDir.c_str(), 0700);
-  applyProfilePreferences(webView.profileDir);
+  applyProfilePreferences(webView.profileDir, webView.permissionGrants);
 
   auto self =
       std::unique_ptr<ChromiumWindow>(new ChromiumWindow(loop, options, window, std::move(webView), std::move(events)));
