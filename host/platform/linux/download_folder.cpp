@@ -87,8 +87,6 @@ std::string safeFileName(std::string_view suggested) {
     if (c < 0x20 || c == 0x7f) continue;
     name += (c == '/' || c == '\\') ? '_' : static_cast<char>(c);
   }
-  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.size() > kMaxNameBytes) {
     // Cut on a character's start, keeping the extension where there is a short one.
     auto dot = name.rfind('.');
@@ -97,6 +95,9 @@ std::string safeFileName(std::string_view suggested) {
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     name = name.substr(0, keep) + extension;
   }
+  // After the cut, which may leave the extension alone: a leading dot would hide the file.
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
   return name.empty() ? "download" : name;
 }
 

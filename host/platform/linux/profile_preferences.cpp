@@ -45,6 +45,7 @@ const GrantSetting kGrantSettings[] = {
 // hands it to a frame only as far as the frames' Permissions-Policy delegates it, where an override would reach
 // every frame under the top document.
 void writeGrants(Json& preferences, const std::vector<PermissionGrant>& grants) {
+  if (grants.empty()) return;  // the file stays as the user's engine left it
   Json& settings = preferences["profile"]["content_settings"];
   if (!settings.is_object()) settings = Json::object();
   Json& exceptions = settings["exceptions"];
