@@ -42,7 +42,7 @@ Result<std::unique_ptr<BareEngine>> BareEngine::start(platform::EventLoop& loop,
   BareEngine* self = engine.get();
   platform::linuxos::EnginePipe pipe{};
   auto process = platform::linuxos::EngineProcess::start(
-      *binary, switches(options, profile, firstPage),
+      *binary, switches(options, profile, firstPage), {},
       [self](int status) { self->failed_("the engine ended (wait status " + std::to_string(status) + ")"); }, pipe);
   if (!process) return Error{process.error()};
   engine->process_ = std::move(*process);

@@ -13,6 +13,7 @@ platform::linuxos::EngineOptions testEngineOptions(const HostedSite* site) {
   if (site) {
     std::string port = std::to_string(site->port());
     options.hostResolverRules.push_back("MAP " + std::string(hostConfig().serviceHost) + " 127.0.0.1:" + port);
+    options.hostResolverRules.push_back("MAP " + std::string(kOtherSiteHost) + " 127.0.0.1:" + port);
     options.extraSwitches.push_back("--ignore-certificate-errors-spki-list=" + site->spki());
     // The loopback site plays a public one, as the real service is.
     options.extraSwitches.push_back("--ip-address-space-overrides=127.0.0.1:" + port + "=public");

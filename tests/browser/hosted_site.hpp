@@ -8,6 +8,10 @@
 
 namespace palumeno::testing {
 
+// A site of another owner that the same loopback server also plays, for frames the application builds of another
+// origin than its own.
+inline constexpr char kOtherSiteHost[] = "devices.vendor.example";
+
 class HostedSite {
  public:
   // While the file `downMarker` exists (when one is named), the site resets every connection.

@@ -91,8 +91,9 @@ TEST_F(PageEscapes, ARightClickOpensNoBrowserMenuOutsideTextFields) {
   })())";
   const json expected = {{"t-text", false},    {"t-input", true},  {"t-area", true},
                          {"t-editable", true}, {"t-check", false}, {"t-button", false}};
-  // The framed service's pass is left out until mouse events sent into the frame land there every time.
-  for (const bool framed : {false}) {
+  // The shell's splash lies over the framed service for its first moments and would take the clicks meant for it.
+  ASSERT_TRUE(host_->waitUntil("!document.getElementById('splash')", 10s));
+  for (const bool framed : {false, true}) {
     SCOPED_TRACE(framed ? "framed service" : "shell page");
     const std::string frame = framed ? framed_ : std::string();
     auto centres = host_->eval(fixture, frame);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/linux/engine_command_line.hpp"
+#include "platform/linux/outside_schemes.hpp"
 #include "platform/linux/profile_preferences.hpp"
 #include "platform/linux/session_setup.hpp"
 #include "platform/linux/stopped_processes.hpp"
@@ -47,7 +48,7 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   std::filesystem::create_directories(webView.profileDir, ec);
   if (ec) return Error{"cannot create the profile folder " + webView.profileDir.string() + ": " + ec.message()};
   chmod(webView.profileDir.c_str(), 0700);
-  applyProfilePreferences(webView.profileDir);
+  applyProfilePreferences(webView.profileDir, webView.permissionGrants);
 
   auto self =
       std::unique_ptr<ChromiumWindow>(new ChromiumWindow(loop, options, window, std::move(webView), std::move(events)));
@@ -55,7 +56,7 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   EnginePipe pipe{};
   auto process = EngineProcess::start(
       engine, engineCommandLine(options, w->window_, w->webView_, geteuid() == 0),
-      [w](int status) { w->onEngineExit(status); }, pipe);
+      engineEnvironment(w->webView_.profileDir), [w](int status) { w->onEngineExit(status); }, pipe);
   if (!process) return process.failure();
   w->process_ = std::move(*process);
   w->connection_ = std::make_unique<DevToolsConnection>(
@@ -98,6 +99,28 @@ void ChromiumWindow::wireParts() {
           .view = [this] { return windowOps_->view(); },
           .readDraggedFiles = [this](FileDrags::Paths done) { windowOps_->readDraggedFiles(std::move(done)); }});
   targets_ = std::make_unique<EngineTargets>(*connection_, page_, webView_);
+  // The shell page's own origin and the framed service's are the ones whose clicks may save a file.
+  std::vector<std::string> ownOrigins = webView_.patientOrigins;
+  if (auto start = parseUrl(webView_.startUrl)) ownOrigins.push_back(start->origin());
+  downloads_ = std::make_unique<Downloads>(
+      *connection_, webView_.profileDir / "Downloads under way", std::move(ownOrigins),
+      [this](const std::string& frameId, const std::string& script, std::function<void(const Json*)> done) {
+        askFrame(frameId, script, std::move(done));
+      });
+}
+
+void ChromiumWindow::askFrame(const std::string& frameId, const std::string& script,
+                              std::function<void(const Json*)> done) {
+  const auto* frame = documents_.frame(frameId);
+  auto context = frame ? documents_.hostContext(frame->sessionId, frameId) : std::nullopt;
+  if (!context) return done(nullptr);
+  connection_->send("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}, {"contextId", *context}},
+                    frame->sessionId, [done](const DevToolsReply& reply) {
+                      const Json& value = reply.result.value("result", Json::object());
+                      if (!reply.ok || reply.result.contains("exceptionDetails") || !value.contains("value"))
+                        return done(nullptr);
+                      done(&value["value"]);
+                    });
 }
 
 void ChromiumWindow::findPageTarget(int attempt) {
@@ -135,6 +158,7 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
                       if (!options_.headless) windowOps_->attach(process_->pid());
                       windowOps_->place();
                       targets_->start();
+                      downloads_->start();
                       schemes_->enable([this] {
                         if (finished_) return;
                         navigated_ = true;

@@ -7,6 +7,7 @@
 #include "platform/event_loop.hpp"
 #include "platform/linux/devtools_connection.hpp"
 #include "platform/linux/document_registry.hpp"
+#include "platform/linux/downloads.hpp"
 #include "platform/linux/engine_options.hpp"
 #include "platform/linux/engine_process.hpp"
 #include "platform/linux/engine_targets.hpp"
@@ -83,6 +84,8 @@ class ChromiumWindow final : public WebViewWindow {
   // A frame and what the host kept for it, once the frame is gone.
   void forgetFrame(const std::string& frameId);
   void onLoaded(const std::string& sessionId);
+  // Runs a script in the host's own world of a frame; none when the frame has no such world or it failed.
+  void askFrame(const std::string& frameId, const std::string& script, std::function<void(const Json*)> done);
 
   EventLoop& loop_;
   EngineOptions options_;
@@ -99,6 +102,7 @@ class ChromiumWindow final : public WebViewWindow {
   std::unique_ptr<SchemeInterception> schemes_;
   std::unique_ptr<FileDrags> drags_;
   std::unique_ptr<EngineTargets> targets_;
+  std::unique_ptr<Downloads> downloads_;
   bool offline_ = false;
   bool navigated_ = false;  // the placeholder has made way for the start page
   bool finished_ = false;   // closed, failed or ended by the user: no more events

@@ -50,6 +50,8 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
        }},
       {"Runtime.executionContextsCleared",
        [](W& w, const Json&, const std::string& s) { w.documents_.contextsCleared(s); }},
+      {"Browser.downloadWillBegin", [](W& w, const Json& p, const std::string&) { w.downloads_->onWillBegin(p); }},
+      {"Browser.downloadProgress", [](W& w, const Json& p, const std::string&) { w.downloads_->onProgress(p); }},
       {"Page.loadEventFired", [](W& w, const Json&, const std::string& s) { w.onLoaded(s); }},
   };
   if (finished_) return;

@@ -84,6 +84,13 @@ std::optional<int> DocumentRegistry::defaultContext(const std::string& sessionId
   return std::nullopt;
 }
 
+std::optional<int> DocumentRegistry::hostContext(const std::string& sessionId, const std::string& frameId) const {
+  std::optional<int> newest;
+  for (const auto& [key, frame] : hostContexts_)
+    if (key.first == sessionId && frame == frameId && (!newest || key.second > *newest)) newest = key.second;
+  return newest;
+}
+
 std::optional<std::string> DocumentRegistry::hostFrame(const std::string& sessionId, int contextId) const {
   auto it = hostContexts_.find({sessionId, contextId});
   if (it == hostContexts_.end()) return std::nullopt;

@@ -54,6 +54,8 @@ class DocumentRegistry {
   void contextsCleared(const std::string& sessionId);
   // The main world's context of a frame's document on that session, if the frame has one.
   std::optional<int> defaultContext(const std::string& sessionId, const std::string& frameId) const;
+  // The host's own world in a frame's newest document on that session, if it has one.
+  std::optional<int> hostContext(const std::string& sessionId, const std::string& frameId) const;
   // The frame of a context of the host's own world; none for a page's context.
   std::optional<std::string> hostFrame(const std::string& sessionId, int contextId) const;
   // Who sent a text from a page's main world; none when the sender cannot be placed.

@@ -28,6 +28,7 @@ void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
 Result<std::unique_ptr<EngineProcess>> EngineProcess::start(const std::filesystem::path& binary,
                                                             const std::vector<std::string>& switches,
+                                                            const std::vector<std::string>& environment,
                                                             std::function<void(int)> exited, EnginePipe& pipe) {
   // An engine that dies between two commands must show up as a closed pipe, not end the host.
   signal(SIGPIPE, SIG_IGN);
@@ -44,6 +45,10 @@ Result<std::unique_ptr<EngineProcess>> EngineProcess::start(const std::filesyste
   std::vector<std::string> args = switches;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envText = environment;
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   // The engine reads commands on fd 3 and writes on fd 4.
   int sourceFds[] = {commands[0], replies[1]};
@@ -51,7 +56,9 @@ Result<std::unique_ptr<EngineProcess>> EngineProcess::start(const std::filesyste
   GError* error = nullptr;
   GPid pid = 0;
   gboolean ok = g_spawn_async_with_pipes_and_fds(
-      nullptr, argv.data(), nullptr,  // The engine's own diagnostics would bury the host's one-line messages.
+      nullptr, argv.data(),
+      environment.empty() ? nullptr
+                          : envp.data(),  // The engine's own diagnostics would bury the host's one-line messages.
       static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
       dieWithParent, nullptr, -1, -1, -1, sourceFds, targetFds, 2, &pid, nullptr, nullptr, nullptr, &error);
   close(commands[0]);

@@ -24,9 +24,11 @@ struct EnginePipe {
 
 class EngineProcess {
  public:
-  // Starts the engine with the given switches; `exited` runs on the main loop with the wait status.
+  // Starts the engine with the given switches and environment (the host's own when empty); `exited` runs on the
+  // main loop with the wait status.
   static Result<std::unique_ptr<EngineProcess>> start(const std::filesystem::path& binary,
                                                       const std::vector<std::string>& switches,
+                                                      const std::vector<std::string>& environment,
                                                       std::function<void(int waitStatus)> exited, EnginePipe& pipe);
   ~EngineProcess();
   pid_t pid() const { return pid_; }

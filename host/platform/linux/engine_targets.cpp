@@ -14,13 +14,11 @@ void EngineTargets::start() {
 
 // The engine asks the user, in a bubble of its own, before a page may use a camera, a microphone, the clipboard
 // and the like. A till shows no such bubble: what the host grants is granted, everything else is refused. The
-// engine takes a grant for an origin pair before its refusal for everyone; names it does not know are skipped.
+// grants are the profile's settings for the top origin, which the engine hands on to frames only as their
+// Permissions-Policy says; an override here would reach every frame alike. Names it does not know are skipped.
 void EngineTargets::grantPermissions() {
   static const char* const kAsking[] = {"geolocation",
                                         "notifications",
-                                        "camera",
-                                        "microphone",
-                                        "clipboard-read",
                                         "midi",
                                         "idle-detection",
                                         "local-fonts",
@@ -34,14 +32,6 @@ void EngineTargets::grantPermissions() {
                                         "payment-handler"};
   for (const char* name : kAsking)
     connection_.send("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}}, {});
-  for (const auto& grant : webView_.permissionGrants)
-    for (const auto& name : grant.names)
-      connection_.send("Browser.setPermission",
-                       {{"permission", {{"name", name}}},
-                        {"setting", "granted"},
-                        {"origin", grant.topOrigin},
-                        {"embeddedOrigin", grant.framedOrigin}},
-                       {});
 }
 
 // The window shows one page, the host's. Any other page the engine makes (a new window or tab, an internal page,

@@ -30,6 +30,40 @@ const HostSetting kHostSettings[] = {
     {"profile", "cookie_controls_mode", 0, "profile settings"},
 };
 
+// The engine's setting for each permission it keeps per top origin; a permission it grants anyway has none.
+struct GrantSetting {
+  const char* permission;
+  const char* setting;
+};
+const GrantSetting kGrantSettings[] = {
+    {"camera", "media_stream_camera"},
+    {"microphone", "media_stream_mic"},
+    {"clipboard-read", "clipboard"},
+};
+
+// A grant is kept as the engine's own setting for the top origin, not as a protocol override: the engine then
+// hands it to a frame only as far as the frames' Permissions-Policy delegates it, where an override would reach
+// every frame under the top document.
+void writeGrants(Json& preferences, const std::vector<PermissionGrant>& grants) {
+  if (grants.empty()) return;  // the file stays as the user's engine left it
+  Json& settings = preferences["profile"]["content_settings"];
+  if (!settings.is_object()) settings = Json::object();
+  Json& exceptions = settings["exceptions"];
+  if (!exceptions.is_object()) exceptions = Json::object();
+  for (const auto& grant : grants)
+    for (const auto& name : grant.names)
+      for (const auto& known : kGrantSettings)
+        if (name == known.permission) {
+          Json& type = exceptions[known.setting];
+          if (!type.is_object()) type = Json::object();
+          // The engine's pattern for an origin names its port; "*" is any embedder, the setting 1 allows.
+          std::string origin = grant.topOrigin;
+          if (origin.rfind("http://", 0) == 0 && origin.find(':', 7) == std::string::npos) origin += ":80";
+          if (origin.rfind("https://", 0) == 0 && origin.find(':', 8) == std::string::npos) origin += ":443";
+          type[origin + ",*"] = {{"setting", 1}};
+        }
+}
+
 void writeReplacing(const std::filesystem::path& file, const Json& preferences) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
@@ -45,7 +79,7 @@ void writeReplacing(const std::filesystem::path& file, const Json& preferences) 
 
 }  // namespace
 
-void applyProfilePreferences(const std::filesystem::path& profileDir) {
+void applyProfilePreferences(const std::filesystem::path& profileDir, const std::vector<PermissionGrant>& grants) {
   std::filesystem::path file = profileDir / "Default" / "Preferences";
   Json preferences = Json::object();
   if (std::ifstream in(file); in) {
@@ -74,6 +108,7 @@ void applyProfilePreferences(const std::filesystem::path& profileDir) {
     }
     section[setting.name] = setting.value;
   }
+  writeGrants(preferences, grants);
   writeReplacing(file, preferences);
 }
 
