@@ -1,0 +1,54 @@
+#pragma once
+// The cashier's or the window manager's close of the till, told apart from a document that leaves. The engine
+// closes its window without telling the host, but before it does it asks every document that listens for
+// beforeunload, and it asks only documents that a person has used. The host's world listens in the top document
+// and the host marks that document as used, so a close shows as a beforeunload question. A question that follows a
+// navigation the engine announced (a reload, a frame's own move) is that navigation's and is allowed; one that
+// no navigation announced is the close. The host keeps the window for the moment it takes to tell the pages
+// (host://close-requested) and then closes it: no page can hold the till open.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/event_loop.hpp"
+#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/page_target.hpp"
+
+namespace palumeno::platform::linuxos {
+
+class CloseRequests {
+ public:
+  struct Wiring {
+    std::function<void()> requested;  // tells the pages; their listeners run before the window closes
+  };
+  CloseRequests(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page, Wiring wiring);
+  CloseRequests(const CloseRequests&) = delete;
+  CloseRequests& operator=(const CloseRequests&) = delete;
+  ~CloseRequests();
+
+  // The host's world of a document was made: the top document is marked as used.
+  void onHostWorld(const std::string& sessionId, int contextId, const std::string& frameId);
+  // Page.frameRequestedNavigation and Page.frameStartedNavigating, on any session.
+  void onNavigationAnnounced(const Json& params);
+  // A frame's new document is in: its navigation asks nothing more.
+  void onNavigated(const std::string& frameId);
+  // A beforeunload question of any document: answered here.
+  void onBeforeUnload(const Json& params, const std::string& sessionId);
+
+ private:
+  bool navigationAnnounced(const std::string& frameId);
+  void closeWindow();
+
+  EventLoop& loop_;
+  DevToolsConnection& connection_;
+  const PageTarget& page_;
+  Wiring wiring_;
+  // Frames with a navigation under way, until the engine's question for it, its new document or a few seconds.
+  std::map<std::string, std::chrono::steady_clock::time_point> announced_;
+  bool closing_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace palumeno::platform::linuxos
