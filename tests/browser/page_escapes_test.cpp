@@ -107,19 +107,27 @@ TEST_F(PageEscapes, ARightClickOpensNoBrowserMenuOutsideTextFields) {
       dx = (*offset)[0].get<double>();
       dy = (*offset)[1].get<double>();
     }
+    // The engine routes a click by the last picture the document drew: until the new targets are drawn, a click
+    // may reach what lay there before. Each click is sent again until its target has heard it.
     for (const auto& [id, centre] : centres->items()) {
-      for (const char* type : {"mousePressed", "mouseReleased"}) {
-        auto sent = host_->command("Input.dispatchMouseEvent", {{"type", type},
-                                                                {"x", centre[0].get<double>() + dx},
-                                                                {"y", centre[1].get<double>() + dy},
-                                                                {"button", "right"},
-                                                                {"buttons", 2},
-                                                                {"clickCount", 1}});
-        ASSERT_TRUE(sent) << id << ": " << sent.error();
+      bool heard = false;
+      for (int attempt = 0; attempt < 5 && !heard; ++attempt) {
+        for (const char* type : {"mousePressed", "mouseReleased"}) {
+          auto sent = host_->command("Input.dispatchMouseEvent", {{"type", type},
+                                                                  {"x", centre[0].get<double>() + dx},
+                                                                  {"y", centre[1].get<double>() + dy},
+                                                                  {"button", "right"},
+                                                                  {"buttons", 2},
+                                                                  {"clickCount", 1}});
+          ASSERT_TRUE(sent) << id << ": " << sent.error();
+        }
+        heard = host_->waitUntil("'" + id + "' in window.menus", 2s, frame);
       }
+      EXPECT_TRUE(heard) << id << " never heard its right-click";
     }
-    ASSERT_TRUE(host_->waitUntil("Object.keys(window.menus).length === 6", 10s, frame));
-    auto menus = host_->eval("window.menus", frame);
+    // A click that reached what lay there before the targets is no part of the check.
+    auto menus =
+        host_->eval("Object.fromEntries(Object.entries(window.menus).filter(([id]) => id.startsWith('t-')))", frame);
     ASSERT_TRUE(menus) << menus.error();
     EXPECT_EQ(*menus, expected);
     // Out of the way of the next document's targets.

@@ -1,6 +1,6 @@
-// The cashier's close, as the window manager sends it: the pages hear host://close-requested and the window
-// closes, whatever a page's own beforeunload says. A document that leaves (the shell's reload, the framed
-// service moving on, a frame that tries to move the top) is no close: the till stays.
+// The cashier's close, as the window manager sends it, once the cashier has used the till: the pages hear
+// host://close-requested and the window closes, whatever a page's own beforeunload says. A document that leaves (the
+// shell's reload, the framed service moving on, a frame that tries to move the top) is no close: the till stays.
 //
 // The close needs the engine's window on an X display: the desktop registration runs it under Xvfb
 // (desktop.till_window); elsewhere it is skipped. The leaving cases run everywhere.
@@ -30,9 +30,21 @@ class TillWindowClose : public FramedServiceTest {
   void serviceAsksBeforeLeaving() {
     auto armed = host_->commandInFrame(
         framed_, "Runtime.evaluate",
-        {{"expression", "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'sale open'; }); true"},
+        {{"expression",
+          "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'sale open'; }); true"},
          {"userGesture", true}});
     ASSERT_TRUE(armed) << armed.error();
+  }
+  // The cashier clicks in the framed service, which counts as use of the shell page around it too.
+  void cashierClicks() {
+    ASSERT_TRUE(host_->waitUntil("!document.getElementById('splash')", 10s));
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+      auto sent = host_->command(
+          "Input.dispatchMouseEvent",
+          {{"type", type}, {"x", 400}, {"y", 300}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}});
+      ASSERT_TRUE(sent) << sent.error();
+    }
+    ASSERT_TRUE(host_->waitUntil("navigator.userActivation.hasBeenActive", 5s)) << "the click did not reach the till";
   }
   json heard() {
     auto value = host_->eval("localStorage.getItem('close-heard')");
@@ -44,6 +56,7 @@ TEST_F(TillWindowClose, TheCloseIsHeardAndThenTheWindowCloses) {
   if (!engineOnDisplay()) GTEST_SKIP() << "needs the engine shown on an X display; desktop.till_window runs this";
   ASSERT_NO_FATAL_FAILURE(listenForClose());
   ASSERT_NO_FATAL_FAILURE(serviceAsksBeforeLeaving());
+  ASSERT_NO_FATAL_FAILURE(cashierClicks());
   std::string found = xdotoolOutput({"search", "--onlyvisible", "--class", "palumeno"});
   ASSERT_FALSE(found.empty()) << "the program's window is not to be found";
   ASSERT_TRUE(sendDeleteWindow(found.substr(0, found.find('\n'))));
@@ -58,6 +71,7 @@ TEST_F(TillWindowClose, TheCloseIsHeardAndThenTheWindowCloses) {
 TEST_F(TillWindowClose, ADocumentThatLeavesIsNoClose) {
   ASSERT_NO_FATAL_FAILURE(listenForClose());
   ASSERT_NO_FATAL_FAILURE(serviceAsksBeforeLeaving());
+  ASSERT_NO_FATAL_FAILURE(cashierClicks());
   // The framed service moves on by itself, after asking.
   auto moved = host_->commandInFrame(
       framed_, "Runtime.evaluate",
@@ -67,9 +81,9 @@ TEST_F(TillWindowClose, ADocumentThatLeavesIsNoClose) {
   // It tries to take the top document elsewhere on a click; the top stays the shell page.
   auto frame = host_->frameWithUrl(kServiceStartAddress + "/other");
   ASSERT_TRUE(frame);
-  (void)host_->commandInFrame(*frame, "Runtime.evaluate",
-                              {{"expression", "top.location.href = 'https://example.test/'; true"}, {"userGesture", true}},
-                              5s);
+  (void)host_->commandInFrame(
+      *frame, "Runtime.evaluate",
+      {{"expression", "top.location.href = 'https://example.test/'; true"}, {"userGesture", true}}, 5s);
   // The shell page reloads itself, as it does to start over.
   ASSERT_TRUE(host_->eval("setTimeout(() => location.reload(), 0); true"));
   ASSERT_TRUE(host_->waitForLoads(2, 20s)) << "the shell page did not load again";

@@ -73,10 +73,8 @@ void ChromiumWindow::onContextCreated(const Json& params, const std::string& ses
   const Json& aux = context.value("auxData", Json::object());
   if (aux.value("isDefault", false))
     documents_.contextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""), context.value("origin", ""));
-  else if (aux.value("type", "") == "isolated" && context.value("name", "") == kHostWorld) {
+  else if (aux.value("type", "") == "isolated" && context.value("name", "") == kHostWorld)
     documents_.hostContextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""));
-    closes_->onHostWorld(sessionId, context.value("id", 0), aux.value("frameId", ""));
-  }
 }
 
 void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sessionId) {

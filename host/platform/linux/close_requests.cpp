@@ -18,13 +18,6 @@ CloseRequests::CloseRequests(EventLoop& loop, DevToolsConnection& connection, co
 
 CloseRequests::~CloseRequests() { *alive_ = false; }
 
-void CloseRequests::onHostWorld(const std::string& sessionId, int contextId, const std::string& frameId) {
-  if (frameId != page_.targetId || sessionId != page_.sessionId) return;
-  // The shell page is the host's own; marking it as used lets the engine ask it before the window goes.
-  connection_.send("Runtime.evaluate", {{"expression", "0"}, {"contextId", contextId}, {"userGesture", true}},
-                   sessionId);
-}
-
 void CloseRequests::onNavigationAnnounced(const Json& params) {
   std::string frameId = params.value("frameId", "");
   if (frameId.empty()) return;

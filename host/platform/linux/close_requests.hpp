@@ -1,11 +1,13 @@
 #pragma once
 // The cashier's or the window manager's close of the till, told apart from a document that leaves. The engine
-// closes its window without telling the host, but before it does it asks every document that listens for
-// beforeunload, and it asks only documents that a person has used. The host's world listens in the top document
-// and the host marks that document as used, so a close shows as a beforeunload question. A question that follows a
-// navigation the engine announced (a reload, a frame's own move) is that navigation's and is allowed; one that
-// no navigation announced is the close. The host keeps the window for the moment it takes to tell the pages
-// (host://close-requested) and then closes it: no page can hold the till open.
+// closes its window without telling the host, but before it does it asks the documents that listen for
+// beforeunload, if a person has used them: the cashier's first click or key anywhere in the till counts for the
+// shell page too. The host's world listens in the top document, so a close shows as a beforeunload question. A
+// question that follows a navigation the engine announced (a reload, a frame's own move) is that navigation's and
+// is allowed; one that no navigation announced is the close. The host keeps the window for the moment it takes to
+// tell the pages (host://close-requested) and then closes it: no page can hold the till open. A till closed before
+// anyone used it closes at once, unheard: the host does not mark the shell page as used itself, since that would
+// also let the shell page's scripts act as if the cashier had clicked.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -28,8 +30,6 @@ class CloseRequests {
   CloseRequests& operator=(const CloseRequests&) = delete;
   ~CloseRequests();
 
-  // The host's world of a document was made: the top document is marked as used.
-  void onHostWorld(const std::string& sessionId, int contextId, const std::string& frameId);
   // Page.frameRequestedNavigation and Page.frameStartedNavigating, on any session.
   void onNavigationAnnounced(const Json& params);
   // A frame's new document is in: its navigation asks nothing more.
