@@ -85,7 +85,7 @@ struct FileDrag {
 };
 
 // A change of the window, as the window system or the engine reports it. A platform reports the kinds it can
-// tell; on Linux the engine gives no notice before the user closes its window, so CloseRequested never comes.
+// tell. CloseRequested comes when the cashier or the window manager asks to close; the window then closes.
 struct WindowChange {
   enum class Kind { Resized, Moved, Focused, Blurred, CloseRequested, Destroyed, ScaleChanged, ThemeChanged };
   Kind kind = Kind::Resized;

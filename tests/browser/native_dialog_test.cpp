@@ -37,22 +37,6 @@ std::string property(const std::string& window, const std::string& name) {
   return xprop.output();
 }
 
-// What a window manager sends when the user closes a window with its close button or Alt+F4.
-void sendDeleteWindow(const std::string& window) {
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = std::stoul(window);
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-  XSync(display, False);
-  XCloseDisplay(display);
-}
-
 class NativeDialogs : public FramedServiceTest {
  protected:
   static void SetUpTestSuite() {
@@ -209,7 +193,7 @@ TEST_F(NativeDialogs, ConfirmResolvesTrueForOkAndFalseForEscapeAndClose) {
   EXPECT_EQ(answer("escape"), false);
   waitUntilClosed("Palumeno");
   start("closed", "confirm('Close the till?')");
-  sendDeleteWindow(dialog());
+  ASSERT_TRUE(sendDeleteWindow(dialog()));
   EXPECT_EQ(answer("closed"), false);
 }
 
@@ -218,7 +202,7 @@ TEST_F(NativeDialogs, DismissingAnswersCancelWhateverTheButtons) {
   press(dialog("Void"), {"Escape"});
   EXPECT_EQ(answer("yesNo"), "Cancel");
   start("ok", "__BRIDGE__.dialog.message('Done', {title: 'Done', kind: 'ERROR'})");
-  sendDeleteWindow(dialog("Done"));
+  ASSERT_TRUE(sendDeleteWindow(dialog("Done")));
   EXPECT_EQ(answer("ok"), "Cancel");
   start("custom", "__BRIDGE__.dialog.message('Pay', {title: 'Pay', buttons: {ok: 'Card', cancel: 'Cash'}})");
   press(dialog("Pay"), {"Escape"});

@@ -93,4 +93,7 @@ inline std::string xdotoolOutput(const std::vector<std::string>& args) {
   return child.output();
 }
 
+// What a window manager sends when the user closes a window with its close button or Alt+F4.
+bool sendDeleteWindow(const std::string& window);
+
 }  // namespace palumeno::testing

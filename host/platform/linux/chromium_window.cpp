@@ -107,6 +107,11 @@ void ChromiumWindow::wireParts() {
       [this](const std::string& frameId, const std::string& script, std::function<void(const Json*)> done) {
         askFrame(frameId, script, std::move(done));
       });
+  closes_ = std::make_unique<CloseRequests>(
+      loop_, *connection_, page_, CloseRequests::Wiring{.requested = [this] {
+        if (!finished_ && events_.windowChanged)
+          events_.windowChanged(WindowChange{.kind = WindowChange::Kind::CloseRequested});
+      }});
 }
 
 void ChromiumWindow::askFrame(const std::string& frameId, const std::string& script,

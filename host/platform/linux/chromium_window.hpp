@@ -12,6 +12,7 @@
 #include "platform/linux/engine_process.hpp"
 #include "platform/linux/engine_targets.hpp"
 #include "platform/linux/busy_frames.hpp"
+#include "platform/linux/close_requests.hpp"
 #include "platform/linux/engine_watch.hpp"
 #include "platform/linux/file_drags.hpp"
 #include "platform/linux/page_target.hpp"
@@ -103,6 +104,7 @@ class ChromiumWindow final : public WebViewWindow {
   std::unique_ptr<FileDrags> drags_;
   std::unique_ptr<EngineTargets> targets_;
   std::unique_ptr<Downloads> downloads_;
+  std::unique_ptr<CloseRequests> closes_;
   bool offline_ = false;
   bool navigated_ = false;  // the placeholder has made way for the start page
   bool finished_ = false;   // closed, failed or ended by the user: no more events

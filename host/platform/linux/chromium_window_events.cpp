@@ -25,13 +25,19 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
       {"Target.targetCreated", [](W& w, const Json& p, const std::string&) { w.onTargetSeen(p); }},
       {"Target.targetInfoChanged", [](W& w, const Json& p, const std::string&) { w.onTargetSeen(p); }},
       // A page's own alert, confirm, prompt and beforeunload never wait on a person: the host's dialogs come from
-      // the dialog service. Leaving is allowed, so that no page can hold the frame's reload or the window's close.
+      // the dialog service. Leaving is the host's to answer: no page holds a frame's reload or the window's close.
       {"Page.javascriptDialogOpening",
        [](W& w, const Json& p, const std::string& s) {
-         w.connection_->send("Page.handleJavaScriptDialog", {{"accept", p.value("type", "") == "beforeunload"}}, s);
+         if (p.value("type", "") == "beforeunload") return w.closes_->onBeforeUnload(p, s);
+         w.connection_->send("Page.handleJavaScriptDialog", {{"accept", false}}, s);
        }},
       {"Page.frameRequestedNavigation",
-       [](W& w, const Json& p, const std::string& s) { w.schemes_->onNavigationRequested(p, s); }},
+       [](W& w, const Json& p, const std::string& s) {
+         w.closes_->onNavigationAnnounced(p);
+         w.schemes_->onNavigationRequested(p, s);
+       }},
+      {"Page.frameStartedNavigating",
+       [](W& w, const Json& p, const std::string&) { w.closes_->onNavigationAnnounced(p); }},
       {"Inspector.targetCrashed", [](W& w, const Json&, const std::string& s) { w.onRendererCrashed(s); }},
       {"Page.frameNavigated",
        [](W& w, const Json& p, const std::string& s) { w.onFrameNavigated(p.value("frame", Json::object()), s); }},
@@ -106,6 +112,7 @@ void ChromiumWindow::forgetFrame(const std::string& frameId) {
 }
 
 void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sessionId) {
+  closes_->onNavigated(frame.value("id", ""));
   std::string url = frame.value("url", "") + frame.value("urlFragment", "");
   std::string parent = frame.value("parentId", "");
   bool top = frame.value("id", "") == page_.targetId && parent.empty();

@@ -55,7 +55,20 @@ void SchemeInterception::pageReady() {
 void SchemeInterception::loadShellPage() {
   // The host's own navigation: nothing a frame asked for before stands in its way.
   refusedTopNavigations_.clear();
-  connection_.send("Page.navigate", {{"url", webView_.startUrl}}, page_.sessionId);
+  sendShellPage(++shellLoads_, 1);
+}
+
+void SchemeInterception::sendShellPage(std::uint64_t load, int attempt) {
+  // A document that took the top's place for a moment may still be settling when the host sends the shell page
+  // back, and the engine then drops the host's navigation; it is sent again, unless a newer one took its place.
+  auto reply = [this, load, attempt, alive = std::weak_ptr<bool>(alive_)](const DevToolsReply& answer) {
+    if (!alive.lock() || load != shellLoads_ || attempt >= kShellPageAttempts || finished_()) return;
+    if (answer.ok && answer.result.value("errorText", "") != "net::ERR_ABORTED") return;
+    loop_.postDelayed(std::chrono::milliseconds(200), [this, load, attempt, alive] {
+      if (alive.lock() && load == shellLoads_) sendShellPage(load, attempt + 1);
+    });
+  };
+  connection_.send("Page.navigate", {{"url", webView_.startUrl}}, page_.sessionId, reply);
 }
 
 const PrivateScheme* SchemeInterception::privateScheme(const std::string& url) const {

@@ -43,6 +43,7 @@ class SchemeInterception {
 
  private:
   void holdUnanswered(const std::string& requestId, const std::string& frameId);
+  void sendShellPage(std::uint64_t load, int attempt);
 
   EventLoop& loop_;
   DevToolsConnection& connection_;
@@ -59,6 +60,8 @@ class SchemeInterception {
   // Requests that their handler chose never to answer (a call with a wrong key), oldest first, with their
   // frames: the engine keeps each until it is told, so they are let go when their frame goes and beyond a cap.
   std::deque<std::pair<std::string, std::string>> unanswered_;
+  std::uint64_t shellLoads_ = 0;  // the host's latest navigation to the shell page
+  static constexpr int kShellPageAttempts = 5;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

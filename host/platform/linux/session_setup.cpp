@@ -1,6 +1,7 @@
 #include "platform/linux/session_setup.hpp"
 
 #include "embedded/close_guard_script.hpp"
+#include "embedded/close_request_script.hpp"
 #include "embedded/drop_capture_script.hpp"
 #include "embedded/window_watch_script.hpp"
 
@@ -26,6 +27,8 @@ std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webVie
                       {{"source", std::string(embedded::window_watch_script)}, {"worldName", kHostWorld}}});
   commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
                       {{"source", std::string(embedded::close_guard_script)}, {"worldName", kHostWorld}}});
+  commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
+                      {{"source", std::string(embedded::close_request_script)}, {"worldName", kHostWorld}}});
   commands.push_back({"Runtime.addBinding", {{"name", kBindingName}}});
   // Cross-site frames run in processes of their own and come to us as child sessions, paused.
   commands.push_back(
