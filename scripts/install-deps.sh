@@ -15,6 +15,8 @@ packages=(
   chromium xvfb xauth xdotool x11-utils imagemagick
   # test peers
   minisign openssl python3 python3-gi gir1.2-gtk-3.0
+  # the print system the printing tests start on their own, its virtual PDF printer, and a PDF reader
+  cups printer-driver-cups-pdf poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,8 @@ class EngineTargets {
   void start();
   // Target.targetCreated and Target.targetInfoChanged.
   void onTargetSeen(const Json& target);
+  // Whether a target is the engine's own print preview, which stays open (see the .cpp).
+  static bool printPreview(const Json& target);
 
  private:
   // The host's grants, and a refusal for everything else.

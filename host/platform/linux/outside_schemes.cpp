@@ -22,6 +22,12 @@ const DesktopCommand kDesktopCommands[] = {
     {"xdg-open", "#!/bin/sh\nexit 1\n"},
     {"xdg-email", "#!/bin/sh\nexit 1\n"},
     {"gio", "#!/bin/sh\nexit 1\n"},
+    // The print preview's "Manage" starts the desktop's printer settings, a program outside the till.
+    {"system-config-printer", "#!/bin/sh\nexit 1\n"},
+    {"gnome-control-center", "#!/bin/sh\nexit 1\n"},
+    {"cinnamon-settings", "#!/bin/sh\nexit 1\n"},
+    {"kcmshell5", "#!/bin/sh\nexit 1\n"},
+    {"kcmshell6", "#!/bin/sh\nexit 1\n"},
 };
 
 // A folder for the commands that can stand on PATH, whose entries a ':' would split.
