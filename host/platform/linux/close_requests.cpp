@@ -42,7 +42,6 @@ void CloseRequests::onNavigationAnnounced(const Json& params) {
   announced_[frameId] = now + kAnnouncementLasts;
 }
 
-
 void CloseRequests::onNavigated(const std::string& frameId) { announced_.erase(frameId); }
 
 bool CloseRequests::takeAnnouncement(const std::string& frameId) {
