@@ -22,7 +22,7 @@
 #include "platform/linux/gtk_dialogs.hpp"
 #include "platform/linux/linux_system.hpp"
 #include "run_scope.hpp"
-#include "src/lib/host_app.hpp"
+#include "app/host_app.hpp"
 #include "static_server.hpp"
 
 using namespace palumeno;

@@ -36,7 +36,7 @@
 #include "process_memory.hpp"
 #include "round_guard.hpp"
 #include "run_scope.hpp"
-#include "src/lib/host_app.hpp"
+#include "app/host_app.hpp"
 #include "tally.hpp"
 
 using namespace palumeno;

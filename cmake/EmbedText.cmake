@@ -1,7 +1,7 @@
 # palumeno_embed_text(<target> <symbol> <file>): the file's text becomes
 # `extern const std::string_view <symbol>;` in namespace palumeno::embedded, declared in
 # the generated header embedded/<symbol>.hpp.
-set(PALUMENO_EMBED_TEXT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_text.cmake)
+set(PALUMENO_EMBED_TEXT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/write_embedded_text.cmake)
 
 function(palumeno_embed_text target symbol file)
   get_filename_component(source ${file} ABSOLUTE)

@@ -39,11 +39,11 @@ out=${out:-$root/dist}
 
 if [ -z "$build_dir" ]; then
   build_dir=$root/build/release
-  if [ ! -e "$build_dir/host/src/lib/palumeno" ]; then
+  if [ ! -e "$build_dir/host/app/palumeno" ]; then
     { cmake --preset release && cmake --build --preset release; } >&2
   fi
 fi
-program=$build_dir/host/src/lib/palumeno
+program=$build_dir/host/app/palumeno
 step=$build_dir/host/platform/linux/update_step/palumeno-update-step
 [ -f "$program" ] || die "no program at $program: build it first"
 [ -f "$step" ] || die "no update step at $step: build the palumeno-update-step target first"

@@ -33,7 +33,7 @@ trap 'echo; echo "Stopping."; exit 130' INT TERM
 if [ -n "${PALUMENO_SERVICE_HOST:-}" ]; then
   cmake --preset release -DPALUMENO_SERVICE_HOST="$PALUMENO_SERVICE_HOST"
   cmake --build --preset release --target palumeno
-  program="$root/build/release/host/src/lib/palumeno"
+  program="$root/build/release/host/app/palumeno"
 else
   port=${PALUMENO_SAMPLE_PORT:-8443}
   [[ $port =~ ^[0-9]+$ ]] || { echo "PALUMENO_SAMPLE_PORT is not a port number: $port" >&2; exit 1; }
@@ -63,7 +63,7 @@ else
 
   cmake --preset sample "${settings[@]}"
   cmake --build --preset sample --target palumeno
-  program="$root/build/sample/host/src/lib/palumeno"
+  program="$root/build/sample/host/app/palumeno"
 fi
 
 if [ -n "${DISPLAY:-}" ]; then

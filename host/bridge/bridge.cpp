@@ -32,9 +32,9 @@ Bridge::Bridge(BridgeSettings settings, PageLink& page) : settings_(std::move(se
 
 Bridge::~Bridge() = default;
 
-void Bridge::addPlugin(const std::string& name, CommandSet commands) {
+bool Bridge::addPlugin(const std::string& name, CommandSet commands) {
   std::lock_guard lock(pluginsMutex_);
-  plugins_[name] = std::make_shared<const CommandSet>(std::move(commands));
+  return plugins_.try_emplace(name, std::make_shared<const CommandSet>(std::move(commands))).second;
 }
 
 std::vector<std::string> Bridge::commandNames() {

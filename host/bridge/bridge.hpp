@@ -30,7 +30,9 @@ class Bridge {
   Bridge(BridgeSettings settings, PageLink& page);
   ~Bridge();
 
-  void addPlugin(const std::string& name, CommandSet commands);
+  // Registers a group of commands under its name. A name already taken is refused (false) and the group
+  // registered first stays: one plugin never replaces another's commands.
+  bool addPlugin(const std::string& name, CommandSet commands);
   // Every registered command's full name, "plugin:<plugin>|<command>", in order.
   std::vector<std::string> commandNames();
 

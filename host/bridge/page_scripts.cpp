@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/host_events.hpp"
 #include "bridge/invoke.hpp"
 
 #include "embedded/bridge_core_script.hpp"
@@ -15,10 +16,10 @@
 namespace palumeno::bridge {
 namespace {
 
-// Replaces a placeholder's text with a value as a JSON string.
-std::string fill(std::string_view script, std::string_view literal, const std::string& value) {
+// Replaces a placeholder's text with a value as JSON.
+std::string fill(std::string_view script, std::string_view literal, const nlohmann::json& value) {
   std::string text(script);
-  std::string json = jsonText(nlohmann::json(value));
+  std::string json = jsonText(value);
   for (auto at = text.find(literal); at != std::string::npos; at = text.find(literal, at + json.size()))
     text.replace(at, literal.size(), json);
   return text;
@@ -30,6 +31,12 @@ constexpr char kPathSeparator[] = "\\", kPathDelimiter[] = ";";
 #else
 constexpr char kPathSeparator[] = "/", kPathDelimiter[] = ":";
 #endif
+
+nlohmann::json hostEventConstants() {
+  nlohmann::json constants = nlohmann::json::object();
+  for (const auto& [constant, name] : host_event::kConstants) constants[constant] = name;
+  return constants;
+}
 
 // Each plugin's script runs in a scope of its own, so its names stay its own.
 std::string scoped(std::string_view script) { return "(function () {\n" + std::string(script) + "\n})();"; }
@@ -49,7 +56,7 @@ std::vector<std::string> pageScripts(const PageScriptSettings& settings) {
       scoped(embedded::bridge_plugin_event_script),
   };
   for (const auto& script : settings.pluginScripts) scripts.push_back(scoped(script));
-  scripts.emplace_back(embedded::bridge_global_api_script);
+  scripts.push_back(fill(embedded::bridge_global_api_script, "__HOST_EVENTS__", hostEventConstants()));
   return scripts;
 }
 

@@ -19,7 +19,7 @@
 #include "platform/linux/glib_event_loop.hpp"
 #include "platform/linux/gtk_dialogs.hpp"
 #include "platform/linux/linux_system.hpp"
-#include "src/lib/host_app.hpp"
+#include "app/host_app.hpp"
 #include "temp_folder.hpp"
 
 namespace palumeno::testing {

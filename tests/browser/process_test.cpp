@@ -49,7 +49,7 @@ TEST(ProcessExit, EndsTheProgramWithTheStatusAskedFor) {
 
 TEST(ProcessRestart, StartsTheProgramAgainWithItsArgumentsOnTheSameProfile) {
   if (!engineOnDisplay()) GTEST_SKIP() << "the restarted program needs a display; desktop.process_restart runs this";
-  const fs::path program = fs::canonical(PALUMENO_BUILD_DIR "/host/src/lib/palumeno");
+  const fs::path program = fs::canonical(PALUMENO_BUILD_DIR "/host/app/palumeno");
   ASSERT_TRUE(processesRunning(program).empty()) << "the program is running already";
   TempFolder data;
   const std::vector<std::string> arguments{"--till", "7", "", "ü b"};

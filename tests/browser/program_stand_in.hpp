@@ -13,11 +13,9 @@
 
 #include "platform/linux/linux_system.hpp"
 #include "minisign_tool.hpp"
+#include "x_display.hpp"
 
 namespace palumeno::testing {
-
-// Whether the engine is shown on an X display, as programs started from a test need.
-inline bool engineOnDisplay() { return getenv("DISPLAY") != nullptr && getenv("PALUMENO_TEST_HEADFUL") != nullptr; }
 
 class ProgramStandIn final : public platform::System {
  public:

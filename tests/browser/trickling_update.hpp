@@ -10,6 +10,7 @@
 #include "minisign_tool.hpp"
 #include "services/updater/http_get.hpp"
 #include "update_server.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno::testing {
 
@@ -60,11 +61,8 @@ class TricklingUpdate {
   }
 
  private:
-  static std::filesystem::path freshFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-trickle-XXXXXX").string();
-    return mkdtemp(pattern.data());
-  }
-  std::filesystem::path folder_ = freshFolder();
+  TempFolder temp_;
+  std::filesystem::path folder_ = temp_.path();
   std::filesystem::path files_ = folder_ / "files";
   UpdateServer server_{files_.string()};
 };

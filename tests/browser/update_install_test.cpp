@@ -174,7 +174,7 @@ TEST_F(UpdateInstall, FromTheCheckToTheInstalledProgramRunningWithItsArguments) 
 // the till that was there starts again.
 TEST_F(UpdateInstall, APackageSwappedAfterItsCheckIsNotInstalled) {
   fs::create_directories(program_.parent_path());
-  fs::copy_file(PALUMENO_BUILD_DIR "/host/src/lib/palumeno", program_);
+  fs::copy_file(PALUMENO_BUILD_DIR "/host/app/palumeno", program_);
   const std::string other = buildPackage("1.0.2", work_.path() / "other");
   ASSERT_FALSE(other.empty());
   updateFromThePage([&] {

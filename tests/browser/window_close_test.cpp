@@ -21,7 +21,8 @@ class TillWindowClose : public FramedServiceTest {
   // The shell page keeps what it hears in its storage, which outlives the window.
   void listenForClose() {
     auto listening = host_->eval(
-        "(async () => { await window.__BRIDGE__.event.listen('host://close-requested', () => "
+        "(async () => { const {listen, HostEvent} = window.__BRIDGE__.event; await "
+        "listen(HostEvent.WINDOW_CLOSE_REQUESTED, () => "
         "localStorage.setItem('close-heard', String(Number(localStorage.getItem('close-heard') || 0) + 1))); "
         "return true; })()");
     ASSERT_TRUE(listening) << listening.error();
@@ -87,8 +88,8 @@ TEST_F(TillWindowClose, ADocumentThatLeavesIsNoClose) {
     auto frame = host_->frameWithUrl(kServiceStartAddress, 30s);
     ASSERT_TRUE(frame) << attempt << ": the framed service is gone";
     ASSERT_NO_FATAL_FAILURE(cashierClicks());
-    (void)host_->commandInFrame(*frame, "Runtime.evaluate",
-                                {{"expression", attempt + "; true"}, {"userGesture", true}}, 5s);
+    (void)host_->commandInFrame(*frame, "Runtime.evaluate", {{"expression", attempt + "; true"}, {"userGesture", true}},
+                                5s);
     std::this_thread::sleep_for(1500ms);
     ASSERT_FALSE(host_->waitForExit(0ms)) << attempt << ": the till closed";
     ASSERT_TRUE(host_->waitUntil("!!window.__BRIDGE__", 10s)) << attempt << ": the shell page did not come back";

@@ -18,6 +18,7 @@ namespace palumeno::testing {
 
 using namespace std::chrono_literals;
 
+// Whether the engine is shown on an X display, as the headful suites and the programs they start need.
 inline bool engineOnDisplay() { return getenv("DISPLAY") != nullptr && getenv("PALUMENO_TEST_HEADFUL") != nullptr; }
 
 // A child process of the test, ended with the test.

@@ -93,5 +93,18 @@ TEST_F(Dispatch, RefusalsAndUnknownCommandsAreAnsweredAtOnce) {
                                              R"("Command plugin:shell|open not allowed by ACL")"}));
 }
 
+// A second group under a taken name is refused: the first group's commands stay, the second's are not added.
+TEST_F(Dispatch, ASecondPluginOfTheSameNameIsRefused) {
+  CommandSet other;
+  other.insert_or_assign("quick", Command([](const Call& call) { call.ok("replaced"); }, Command::Runs::AtOnce));
+  other.insert_or_assign("missing", Command([](const Call& call) { call.ok("added"); }, Command::Runs::AtOnce));
+  EXPECT_FALSE(bridge_.addPlugin("t", std::move(other)));
+  std::vector<std::string> texts;
+  for (const char* cmd : {"plugin:t|quick", "plugin:t|missing"})
+    bridge_.dispatch(call(cmd), "frame", [&](Answer a) { texts.push_back(a.payload); });
+  EXPECT_EQ(texts, (std::vector<std::string>{kThisThread.dump(), R"("Command missing not found")"}));
+  EXPECT_TRUE(bridge_.addPlugin("u", CommandSet{}));
+}
+
 }  // namespace
 }  // namespace palumeno::bridge

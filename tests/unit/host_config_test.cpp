@@ -4,7 +4,7 @@
 
 #include "config/build_settings.hpp"
 #include "config/host_config.hpp"
-#include "src/lib/host_app.hpp"
+#include "app/host_app.hpp"
 
 namespace palumeno {
 namespace {

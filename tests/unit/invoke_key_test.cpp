@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/linux/linux_system.hpp"
-#include "src/lib/invoke_key.hpp"
+#include "app/invoke_key.hpp"
 
 namespace palumeno {
 namespace {

@@ -5,8 +5,8 @@
 #include "fails_with.hpp"
 #include "platform/linux/glib_event_loop.hpp"
 #include "platform/linux/linux_system.hpp"
-#include "src/lib/host_app.hpp"
-#include "src/lib/plugin_registry.hpp"
+#include "app/host_app.hpp"
+#include "app/plugin_registry.hpp"
 
 namespace palumeno {
 namespace {

@@ -1,7 +1,7 @@
 // An engine that failed is started again, but not a third time within a minute.
 #include <gtest/gtest.h>
 
-#include "src/lib/restart_budget.hpp"
+#include "app/restart_budget.hpp"
 
 namespace palumeno {
 namespace {

@@ -11,8 +11,8 @@
 #include "bridge/core/core_commands.hpp"
 #include "config/permission_table.hpp"
 #include "platform/linux/linux_system.hpp"
-#include "src/lib/busy_frame_commands.hpp"
-#include "src/lib/plugin_registry.hpp"
+#include "app/busy_frame_commands.hpp"
+#include "app/plugin_registry.hpp"
 
 namespace palumeno {
 namespace {

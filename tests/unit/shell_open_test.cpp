@@ -14,6 +14,7 @@
 #include "platform/linux/linux_system.hpp"
 #include "services/shell/program_names.hpp"
 #include "services/shell/shell_commands.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno::shell {
 namespace {
@@ -61,9 +62,6 @@ TEST(ProgramNames, AcceptedNamesAfterUnicodeLowerCasing) {
 class RecordingPrograms : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/palumeno-open-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
     for (const char* name : {"firefox", "google-chrome"}) {
       fs::path script = folder_ / name;
       std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << (folder_ / name).string()
@@ -108,7 +106,8 @@ class RecordingPrograms : public ::testing::Test {
   };
   static inline const PermissionTable kNoTable{{}, {}, {}, {}, false};
 
-  fs::path folder_;
+  testing::TempFolder temp_;
+  fs::path folder_ = temp_.path();
   std::optional<std::string> oldPath_;
   platform::linuxos::LinuxSystem system_;
   bridge::CommandSet commands_ = shellCommands(system_);

@@ -38,8 +38,6 @@ class UpdateHandOver : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the step installs with the administrator's rights; run as root";
-    std::string pattern = (fs::temp_directory_path() / "palumeno-handover-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     fs::create_directory(root_ / "work");
     writeFile(root_ / "work/palumeno.deb", "the package");
     ASSERT_EQ(runMinisign({"-G", "-W", "-p", (root_ / "till.pub").string(), "-s", (root_ / "till.key").string()}), 0);
@@ -107,7 +105,8 @@ class UpdateHandOver : public ::testing::Test {
 
   std::string log() const { return fileText(root_ / "work/update.log"); }
 
-  fs::path root_;
+  testing::TempFolder temp_;
+  fs::path root_ = temp_.path();
   std::string publicKey_, signature_;
   const std::vector<std::string> arguments_{"--till", "7", "", "ü b", "$(touch x)"};
 };

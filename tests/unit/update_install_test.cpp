@@ -13,6 +13,7 @@
 #include "platform/linux/linux_system.hpp"
 #include "services/updater/archive_unpack.hpp"
 #include "services/updater/update_install.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno::updater {
 namespace {
@@ -20,14 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-struct TempRoot {
-  fs::path path;
-  TempRoot() {
-    std::string pattern = (fs::temp_directory_path() / "palumeno-install-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempRoot() { fs::remove_all(path); }
-};
+using TempRoot = testing::TempFolder;
 
 // One archive member: a file with contents, a folder, or a symbolic link to `target` (ZIP has no hard links).
 struct Member {
@@ -88,12 +82,12 @@ TEST(ArchiveUnpack, UnpacksFoldersAndFilesInPlace) {
                                        {"docs/readme.txt", "till"},
                                        {"same.deb", debContents()},
                                        {"inside", "", Member::Symlink, "docs/readme.txt"}}),
-                                root.path);
+                                root.path());
   ASSERT_TRUE(unpacked) << unpacked.error();
-  EXPECT_EQ(fileText(root.path / "docs/readme.txt"), "till");
-  EXPECT_EQ(fileText(root.path / "same.deb"), debContents());
-  EXPECT_EQ(fs::read_symlink(root.path / "inside"), "docs/readme.txt");
-  auto names = topLevelFiles(root.path);
+  EXPECT_EQ(fileText(root.path() / "docs/readme.txt"), "till");
+  EXPECT_EQ(fileText(root.path() / "same.deb"), debContents());
+  EXPECT_EQ(fs::read_symlink(root.path() / "inside"), "docs/readme.txt");
+  auto names = topLevelFiles(root.path());
   ASSERT_TRUE(names) << names.error();
   std::sort(names->begin(), names->end());
   EXPECT_EQ(*names, (std::vector<std::string>{"Palumeno.deb", "same.deb"}));  // neither folders nor links
@@ -113,33 +107,33 @@ TEST(ArchiveUnpack, EntriesThatWouldLandOutsideTheFolderAreRefused) {
   };
   for (const auto& c : cases) {
     TempRoot parent;
-    fs::path folder = parent.path / "work";
+    fs::path folder = parent.path() / "work";
     fs::create_directory(folder);
     auto unpacked = unpackArchive(zipOf(c.members), folder);
     ASSERT_FALSE(unpacked) << c.what;
     EXPECT_FALSE(unpacked.error().empty()) << c.what;
-    EXPECT_FALSE(fs::exists(parent.path / "escaped.deb")) << c.what;
+    EXPECT_FALSE(fs::exists(parent.path() / "escaped.deb")) << c.what;
     EXPECT_FALSE(fs::exists("/tmp/palumeno-escaped.deb")) << c.what;
   }
 }
 
 TEST(ArchiveUnpack, NothingIsWrittenThroughALinkAlreadyUnpacked) {
   TempRoot parent;
-  fs::path folder = parent.path / "work";
+  fs::path folder = parent.path() / "work";
   fs::create_directory(folder);
-  fs::create_directory(parent.path / "outside");
+  fs::create_directory(parent.path() / "outside");
   // The link itself stays inside (it names a sibling folder by a path that stays in bounds once made absolute),
   // but writing through it must still be refused.
   auto unpacked = unpackArchive(zipOf({{"door", "", Member::Symlink, "."}, {"door/../../outside/x.deb", "x"}}), folder);
   EXPECT_FALSE(unpacked);
-  EXPECT_FALSE(fs::exists(parent.path / "outside/x.deb"));
+  EXPECT_FALSE(fs::exists(parent.path() / "outside/x.deb"));
 }
 
 TEST(ArchiveUnpack, DamagedArchivesFailWithTheReadersText) {
   TempRoot root;
   auto zip = zipOf({{"Palumeno.deb", debContents()}});
   Bytes cut(zip.begin(), zip.begin() + 40);
-  auto unpacked = unpackArchive(cut, root.path);
+  auto unpacked = unpackArchive(cut, root.path());
   ASSERT_FALSE(unpacked);
   EXPECT_FALSE(unpacked.error().empty());
 }
@@ -189,7 +183,7 @@ class PrepareInstall : public ::testing::Test {
     return prepareInstall(update_, installer, settings_, {system_, "Palumeno", InstallTarget::Linux});
   }
   TempRoot root_;
-  RecordingSystem system_{root_.path};
+  RecordingSystem system_{root_.path()};
   FoundUpdate update_ = [] {
     FoundUpdate update;
     update.currentVersion = "1.0.0";
@@ -207,7 +201,7 @@ TEST_F(PrepareInstall, APackageIsWrittenIntoAPrivateFolderAndHandedOver) {
   ASSERT_EQ(system_.launches.size(), 1u);
   const auto& launch = system_.launches[0];
   EXPECT_EQ(launch.installer.filename(), "Palumeno-1.0.1-rc.1+7-installer.deb");
-  EXPECT_EQ(launch.installer.parent_path().parent_path(), root_.path);
+  EXPECT_EQ(launch.installer.parent_path().parent_path(), root_.path());
   EXPECT_EQ(fileText(launch.installer), debContents());
   struct stat folder {};
   ASSERT_EQ(stat(launch.installer.parent_path().c_str(), &folder), 0);

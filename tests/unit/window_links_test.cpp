@@ -4,7 +4,7 @@
 #include <chrono>
 #include <future>
 
-#include "src/lib/window_links.hpp"
+#include "app/window_links.hpp"
 
 namespace palumeno {
 namespace {

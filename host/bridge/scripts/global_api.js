@@ -96,20 +96,8 @@
 
   // event
 
-  const HostEvent = Object.freeze({
-    WINDOW_RESIZED: 'host://resize',
-    WINDOW_MOVED: 'host://move',
-    WINDOW_CLOSE_REQUESTED: 'host://close-requested',
-    WINDOW_DESTROYED: 'host://destroyed',
-    WINDOW_FOCUS: 'host://focus',
-    WINDOW_BLUR: 'host://blur',
-    WINDOW_SCALE_FACTOR_CHANGED: 'host://scale-change',
-    WINDOW_THEME_CHANGED: 'host://theme-changed',
-    DRAG_ENTER: 'host://drag-enter',
-    DRAG_OVER: 'host://drag-over',
-    DRAG_DROP: 'host://drag-drop',
-    DRAG_LEAVE: 'host://drag-leave',
-  });
+  // The window's events by constant, filled in by the host from its one list of them.
+  const HostEvent = Object.freeze(__HOST_EVENTS__);
 
   // A label names one window or web view; no target means every one.
   function eventTarget(target) {

@@ -1,4 +1,4 @@
-#include "src/lib/window_links.hpp"
+#include "app/window_links.hpp"
 
 #include <chrono>
 #include <map>

@@ -9,7 +9,7 @@
 #include "platform/linux/glib_event_loop.hpp"
 #include "platform/linux/gtk_dialogs.hpp"
 #include "platform/linux/linux_system.hpp"
-#include "src/lib/host_app.hpp"
+#include "app/host_app.hpp"
 
 int main() {
   using namespace palumeno::platform::linuxos;

@@ -1,4 +1,4 @@
-#include "src/lib/busy_frame_commands.hpp"
+#include "app/busy_frame_commands.hpp"
 
 namespace palumeno {
 

@@ -1,4 +1,4 @@
-#include "src/lib/host_app.hpp"
+#include "app/host_app.hpp"
 
 #include <iostream>
 #include <tuple>
@@ -9,11 +9,12 @@
 #include "embedded/context_menu_guard_script.hpp"
 #include "embedded/zoom_guard_script.hpp"
 #include "bridge/core/core_commands.hpp"
+#include "bridge/host_events.hpp"
 #include "bridge/page_scripts.hpp"
 #include "services/process/exit_status.hpp"
 #include "services/process/process_commands.hpp"
-#include "src/lib/busy_frame_commands.hpp"
-#include "src/lib/invoke_key.hpp"
+#include "app/busy_frame_commands.hpp"
+#include "app/invoke_key.hpp"
 #include "support/url.hpp"
 
 namespace palumeno {
@@ -66,7 +67,9 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
                          if (window_) window_->answerBusyFrames(choice);
                        });
                      }));
-  for (const auto& plugin : extraPlugins_) bridge_->addPlugin(plugin.name, plugin.commands);
+  for (const auto& plugin : extraPlugins_)
+    if (!bridge_->addPlugin(plugin.name, plugin.commands))
+      std::cerr << "the plugin " << plugin.name << " is registered twice; the first one stays" << std::endl;
 }
 
 platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
@@ -257,10 +260,10 @@ platform::WindowEvents HostApp::windowEvents() {
   events.fileDrag = [this](const platform::FileDrag& drag) {
     using Kind = platform::FileDrag::Kind;
     const Kind kind = drag.kind;
-    const char* name = kind == Kind::Enter  ? "host://drag-enter"
-                       : kind == Kind::Over ? "host://drag-over"
-                       : kind == Kind::Drop ? "host://drag-drop"
-                                            : "host://drag-leave";
+    const char* name = kind == Kind::Enter  ? bridge::host_event::kDragEnter
+                       : kind == Kind::Over ? bridge::host_event::kDragOver
+                       : kind == Kind::Drop ? bridge::host_event::kDragDrop
+                                            : bridge::host_event::kDragLeave;
     bridge::Json payload;
     if (kind == Kind::Enter || kind == Kind::Drop) payload["paths"] = drag.paths;
     if (kind != Kind::Leave) payload["position"] = {{"x", drag.x}, {"y", drag.y}};
@@ -274,23 +277,24 @@ platform::WindowEvents HostApp::windowEvents() {
     if (change.kind == Kind::ScaleChanged && change.scaleFactor > 0) placement_.scale = change.scaleFactor;
     switch (change.kind) {
       case Kind::Resized:
-        return bridge_->events().emit("host://resize", {{"width", change.width}, {"height", change.height}});
+        return bridge_->events().emit(bridge::host_event::kResize,
+                                      {{"width", change.width}, {"height", change.height}});
       case Kind::Moved:
-        return bridge_->events().emit("host://move", {{"x", change.x}, {"y", change.y}});
+        return bridge_->events().emit(bridge::host_event::kMove, {{"x", change.x}, {"y", change.y}});
       case Kind::Focused:
-        return bridge_->events().emit("host://focus", nullptr);
+        return bridge_->events().emit(bridge::host_event::kFocus, nullptr);
       case Kind::Blurred:
-        return bridge_->events().emit("host://blur", nullptr);
+        return bridge_->events().emit(bridge::host_event::kBlur, nullptr);
       case Kind::CloseRequested:
-        return bridge_->events().emit("host://close-requested", nullptr);
+        return bridge_->events().emit(bridge::host_event::kCloseRequested, nullptr);
       case Kind::Destroyed:
-        return bridge_->events().emit("host://destroyed", nullptr);
+        return bridge_->events().emit(bridge::host_event::kDestroyed, nullptr);
       case Kind::ScaleChanged:
         return bridge_->events().emit(
-            "host://scale-change",
+            bridge::host_event::kScaleChange,
             {{"scaleFactor", change.scaleFactor}, {"size", {{"width", change.width}, {"height", change.height}}}});
       case Kind::ThemeChanged:
-        return bridge_->events().emit("host://theme-changed", change.dark ? "dark" : "light");
+        return bridge_->events().emit(bridge::host_event::kThemeChanged, change.dark ? "dark" : "light");
     }
   };
   return events;

@@ -1,4 +1,4 @@
-#include "src/lib/invoke_key.hpp"
+#include "app/invoke_key.hpp"
 
 #include <array>
 

@@ -1,6 +1,7 @@
-#include "src/lib/plugin_registry.hpp"
+#include "app/plugin_registry.hpp"
 
 #include <algorithm>
+#include <iostream>
 
 #include "config/build_settings.hpp"
 #include "embedded/alert_confirm_script.hpp"
@@ -67,7 +68,9 @@ PluginRegistry servicePlugins(const HostConfig& config, platform::System& system
 }
 
 void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry) {
-  for (const auto& plugin : registry.plugins()) bridge.addPlugin(plugin.name, plugin.commands);
+  for (const auto& plugin : registry.plugins())
+    if (!bridge.addPlugin(plugin.name, plugin.commands))
+      std::cerr << "the plugin " << plugin.name << " is registered twice; the first one stays" << std::endl;
 }
 
 Result<Unit> configurePlugins(const PluginRegistry& registry, std::string_view settingsText) {

@@ -1,4 +1,5 @@
-# Writes SOURCE's bytes as a char array, so that no quoting of the text can go wrong.
+# Run by palumeno_embed_text (EmbedText.cmake) at build time: writes SOURCE's bytes as a char array, so that no
+# quoting of the text can go wrong.
 file(READ ${SOURCE} hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(LENGTH "${hex}" hex_length)

@@ -12,10 +12,10 @@
 #include "bridge/bridge.hpp"
 #include "config/host_config.hpp"
 #include "config/permission_table.hpp"
-#include "src/lib/window_links.hpp"
-#include "src/lib/platform_services.hpp"
-#include "src/lib/plugin_registry.hpp"
-#include "src/lib/restart_budget.hpp"
+#include "app/window_links.hpp"
+#include "app/platform_services.hpp"
+#include "app/plugin_registry.hpp"
+#include "app/restart_budget.hpp"
 
 namespace palumeno {
 
