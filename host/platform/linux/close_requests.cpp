@@ -60,7 +60,8 @@ void CloseRequests::onBeforeUnload(const Json& params, const std::string& sessio
   Question question{.frameId = params.value("frameId", ""), .sessionId = sessionId, .number = ++questions_};
   if (question.frameId.empty() || closing_) return answer(question, false);
   if (takeAnnouncement(question.frameId)) return answer(question, true);
-  if (held_.size() >= kMaxHeld) return answer(question, false);
+  // Beyond the cap a question is let through: taken for a close, it would close the till.
+  if (held_.size() >= kMaxHeld) return answer(question, true);
   held_.push_back(question);
   loop_.postDelayed(kAnnouncementWait, [this, number = question.number, alive = std::weak_ptr<bool>(alive_)] {
     if (!alive.lock()) return;
