@@ -16,7 +16,7 @@
 #include "bench_assets.hpp"
 #include "bench_setup.hpp"
 #include "config/host_config.hpp"
-#include "config/permission_table.hpp"
+#include "app/program_permissions.hpp"
 #include "platform/linux/chromium_window_system.hpp"
 #include "platform/linux/glib_event_loop.hpp"
 #include "platform/linux/gtk_dialogs.hpp"

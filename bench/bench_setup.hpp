@@ -7,14 +7,12 @@
 
 #include "config/host_config.hpp"
 #include "platform/linux/engine_options.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno::bench {
 
 // A new empty folder under the system's temporary folder.
-inline std::filesystem::path freshFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-bench-XXXXXX").string();
-  return mkdtemp(pattern.data());
-}
+inline std::filesystem::path freshFolder() { return testing::freshFolder("palumeno-bench"); }
 
 inline platform::linuxos::EngineOptions headlessEngine() {
   platform::linuxos::EngineOptions options;

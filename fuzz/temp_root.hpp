@@ -4,15 +4,16 @@
 // running exit handlers. The smoke script points TMPDIR at a folder of its own.
 #include <cstdlib>
 #include <filesystem>
-#include <string>
+
+#include "temp_folder.hpp"
 
 namespace palumeno::fuzz {
 
 inline const std::filesystem::path& tempRoot() {
   static const std::filesystem::path root = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
+    auto folder = testing::freshFolder("palumeno-fuzz");
+    if (folder.empty()) std::abort();
+    return folder;
   }();
   return root;
 }

@@ -9,9 +9,8 @@ bridge::CommandSet busyFrameCommands(std::function<void(platform::BusyFrameChoic
       call.ok(nullptr);
     };
   };
-  // They only hand the choice on: nothing to wait for.
-  return bridge::runningAtOnce({{"keep_waiting", command(platform::BusyFrameChoice::KeepWaiting)},
-                                {"reload_busy", command(platform::BusyFrameChoice::Reload)}});
+  return {{"keep_waiting", command(platform::BusyFrameChoice::KeepWaiting)},
+          {"reload_busy", command(platform::BusyFrameChoice::Reload)}};
 }
 
 }  // namespace palumeno

@@ -8,6 +8,11 @@
 
 namespace palumeno {
 
+// They only hand the choice on: nothing to wait for. Only the shell page calls them, through invoke.
+inline constexpr CommandDeclaration kBusyFrameCommands[] = {{"keep_waiting", CommandRuns::AtOnce},
+                                                            {"reload_busy", CommandRuns::AtOnce}};
+inline constexpr CommandGroup kBusyFrameGroup{"frame", "", kBusyFrameCommands};
+
 // Each command hands its choice to `answer` and is answered at once.
 bridge::CommandSet busyFrameCommands(std::function<void(platform::BusyFrameChoice)> answer);
 

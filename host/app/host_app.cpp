@@ -59,17 +59,17 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
                             {"localData", platform_.system.localDataDir().string()},
                             {"appLocalData", profileDir.string()},
                             {"appData", profileDir.string()}}};
-  bridge::addCoreCommands(*bridge_, core);
+  if (auto added = bridge::addCoreCommands(*bridge_, core); !added) std::cerr << added.error() << std::endl;
   addServicePlugins(*bridge_, plugins_);
   // The shell page's answers on its busy notice go to the window on the main thread.
-  bridge_->addPlugin("frame", busyFrameCommands([this](platform::BusyFrameChoice choice) {
-                       platform_.loop.post([this, choice] {
-                         if (window_) window_->answerBusyFrames(choice);
-                       });
-                     }));
-  for (const auto& plugin : extraPlugins_)
-    if (!bridge_->addPlugin(plugin.name, plugin.commands))
-      std::cerr << "the plugin " << plugin.name << " is registered twice; the first one stays" << std::endl;
+  auto answerBusyFrames = [this](platform::BusyFrameChoice choice) {
+    platform_.loop.post([this, choice] {
+      if (window_) window_->answerBusyFrames(choice);
+    });
+  };
+  registerPlugin(*bridge_,
+                 {"frame", std::nullopt, std::nullopt, busyFrameCommands(answerBusyFrames), nullptr, &kBusyFrameGroup});
+  for (const auto& plugin : extraPlugins_) registerPlugin(*bridge_, plugin);
 }
 
 platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {

@@ -11,7 +11,7 @@
 #include "assets/asset_table.hpp"
 #include "bridge/bridge.hpp"
 #include "config/host_config.hpp"
-#include "config/permission_table.hpp"
+#include "app/program_permissions.hpp"
 #include "app/window_links.hpp"
 #include "app/platform_services.hpp"
 #include "app/plugin_registry.hpp"

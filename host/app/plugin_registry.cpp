@@ -48,7 +48,7 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
     state->settings = std::move(*settings);
     return Unit{};
   };
-  return {"updater", std::nullopt, "updater", updater::updaterCommands(state), configure};
+  return {"updater", std::nullopt, "updater", updater::updaterCommands(state), configure, &updater::kUpdaterGroup};
 }
 
 }  // namespace
@@ -57,20 +57,29 @@ PluginRegistry servicePlugins(const HostConfig& config, platform::System& system
                               std::function<void()> restartProgram, std::shared_ptr<dialog::DialogAccess> dialogs,
                               std::stop_token closing) {
   PluginRegistry registry;
-  registry.add(
-      {"shell", std::string(embedded::link_opening_script), std::nullopt, shell::shellCommands(system), nullptr});
+  registry.add({"shell", std::string(embedded::link_opening_script), std::nullopt, shell::shellCommands(system),
+                nullptr, &shell::kShellGroup});
   registry.add({"dialog", std::string(embedded::alert_confirm_script), std::nullopt,
-                dialog::dialogCommands(std::move(dialogs), std::string(config.appName)), nullptr});
+                dialog::dialogCommands(std::move(dialogs), std::string(config.appName)), nullptr,
+                &dialog::kDialogGroup});
   registry.add({"process", std::nullopt, std::nullopt,
-                process::processCommands({exitProgram, std::move(restartProgram)}), nullptr});
+                process::processCommands({exitProgram, std::move(restartProgram)}), nullptr, &process::kProcessGroup});
   registry.add(updaterPlugin(config, system, std::move(exitProgram), std::move(closing)));
   return registry;
 }
 
+bool registerPlugin(bridge::Bridge& bridge, const Plugin& plugin) {
+  Result<Unit> added = Unit{};
+  if (plugin.group)
+    added = bridge.addGroup(*plugin.group, plugin.commands);
+  else if (!bridge.addPlugin(plugin.name, plugin.commands))
+    added = Error{"the plugin " + plugin.name + " is registered twice; the first one stays"};
+  if (!added) std::cerr << added.error() << std::endl;
+  return static_cast<bool>(added);
+}
+
 void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry) {
-  for (const auto& plugin : registry.plugins())
-    if (!bridge.addPlugin(plugin.name, plugin.commands))
-      std::cerr << "the plugin " << plugin.name << " is registered twice; the first one stays" << std::endl;
+  for (const auto& plugin : registry.plugins()) registerPlugin(bridge, plugin);
 }
 
 Result<Unit> configurePlugins(const PluginRegistry& registry, std::string_view settingsText) {

@@ -14,6 +14,7 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/commands.hpp"
+#include "config/command_group.hpp"
 #include "config/host_config.hpp"
 #include "platform/system.hpp"
 #include "services/dialog/dialog_commands.hpp"
@@ -30,6 +31,8 @@ struct Plugin {
   bridge::CommandSet commands;
   // Reads the plugin's settings section (null when the settings hold none) at start-up; an error stops the start.
   std::function<Result<Unit>(const nlohmann::json& section)> configure;
+  // Its declaration (app/command_groups.hpp); a plugin without one, a test's, is registered as its commands stand.
+  const CommandGroup* group = nullptr;
 };
 
 class PluginRegistry {
@@ -50,6 +53,10 @@ PluginRegistry servicePlugins(const HostConfig& config, platform::System& system
                               std::function<void(int status)> exitProgram = {},
                               std::function<void()> restartProgram = {},
                               std::shared_ptr<dialog::DialogAccess> dialogs = nullptr, std::stop_token closing = {});
+
+// Registers a plugin's commands with the bridge under the plugin's name. A fault (the name taken already, handlers
+// that differ from the declaration) is reported and the plugin left out, so that the rest of the program starts.
+bool registerPlugin(bridge::Bridge& bridge, const Plugin& plugin);
 
 // Registers each plugin's commands with the bridge under the plugin's name.
 void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry);

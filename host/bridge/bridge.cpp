@@ -23,11 +23,6 @@ Error Call::argumentError(const std::string& name, const std::string& reason) co
 
 void Call::reply(Answer answer) const { reply_(std::move(answer)); }
 
-CommandSet runningAtOnce(CommandSet commands) {
-  for (auto& [name, command] : commands) command.runs = Command::Runs::AtOnce;
-  return commands;
-}
-
 Bridge::Bridge(BridgeSettings settings, PageLink& page) : settings_(std::move(settings)), page_(page), events_(page) {}
 
 Bridge::~Bridge() = default;
@@ -35,6 +30,26 @@ Bridge::~Bridge() = default;
 bool Bridge::addPlugin(const std::string& name, CommandSet commands) {
   std::lock_guard lock(pluginsMutex_);
   return plugins_.try_emplace(name, std::make_shared<const CommandSet>(std::move(commands))).second;
+}
+
+Result<Unit> Bridge::addGroup(const CommandGroup& group, CommandSet handlers) {
+  std::string plugin(group.plugin);
+  std::size_t answered = 0;
+  for (const CommandDeclaration& declared : group.commands) {
+    auto handler = handlers.find(declared.name);
+    bool wanted = declared.grant != CommandGrant::Nobody;
+    if (wanted && handler == handlers.end())
+      return Error{"the plugin " + plugin + " has no handler for its command " + std::string(declared.name)};
+    if (!wanted && handler != handlers.end())
+      return Error{"the plugin " + plugin + " handles " + std::string(declared.name) + ", which nobody may call"};
+    if (!wanted) continue;
+    handler->second.runs = declared.runs;
+    ++answered;
+  }
+  if (answered != handlers.size()) return Error{"the plugin " + plugin + " handles commands it does not declare"};
+  if (!addPlugin(plugin, std::move(handlers)))
+    return Error{"the plugin " + plugin + " is registered twice; the first one stays"};
+  return Unit{};
 }
 
 std::vector<std::string> Bridge::commandNames() {

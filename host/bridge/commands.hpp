@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bridge/invoke.hpp"
+#include "config/command_group.hpp"
 #include "support/result.hpp"
 
 namespace palumeno::bridge {
@@ -80,12 +81,10 @@ class Call {
   std::function<void(Answer)> reply_;
 };
 
-// Most commands wait for something (a dialog, the network, the window's own thread) and run on the worker pool,
-// so that none of them holds back the window or another call. A command that only works out its answer from
-// its arguments and the host's tables runs at once on the thread that received the call: it spares the page two
-// thread hops on every call and can never block, so nothing is held back by it.
+// Where a command runs is declared with its group (config/command_group.hpp); a command made outside any
+// group (a test's) says so itself.
 struct Command {
-  enum class Runs { OnWorker, AtOnce };
+  using Runs = CommandRuns;
 
   template <typename F>
   requires std::invocable<F&, const Call&> Command(F handler, Runs where = Runs::OnWorker)
@@ -95,8 +94,5 @@ struct Command {
   Runs runs;
 };
 using CommandSet = std::map<std::string, Command, std::less<>>;
-
-// The same commands, each marked to run at once; for groups that never wait.
-CommandSet runningAtOnce(CommandSet commands);
 
 }  // namespace palumeno::bridge

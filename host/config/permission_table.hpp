@@ -58,7 +58,4 @@ struct PermissionTable {
   bool appManifestExists = false;
 };
 
-// The program's table: only its own pages in the windows `main` and `splash` may call anything.
-const PermissionTable& permissionTable();
-
 }  // namespace palumeno

@@ -7,6 +7,7 @@
 
 #include "minisign_tool.hpp"
 #include "services/updater/update_download.hpp"
+#include "temp_folder.hpp"
 #include "update_server.hpp"
 
 namespace palumeno::testing {
@@ -21,9 +22,8 @@ class UpdateDownload : public ::testing::Test {
   // One installer of 300 KB, signed prehashed and legacy by one key and prehashed by another; a copy with one
   // byte changed; an empty file; and the 5,000 bytes the server sends without a length, all signed.
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "palumeno-download-XXXXXX").string();
-    folder_ = new fs::path(mkdtemp(pattern.data()));
-    const fs::path& f = *folder_;
+    folder_ = new testing::TempFolder("palumeno-download");
+    const fs::path& f = folder_->path();
     std::mt19937 random(7);
     std::string installer(300 * 1024, '\0');
     for (char& byte : installer) byte = static_cast<char>(random());
@@ -51,7 +51,6 @@ class UpdateDownload : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete server_;
-    fs::remove_all(*folder_);
     delete folder_;
   }
 
@@ -61,9 +60,9 @@ class UpdateDownload : public ::testing::Test {
   };
   Downloaded download(const std::string& url, const std::string& signatureFile, const DownloadOptions& options = {}) {
     UpdaterSettings settings;
-    settings.pubkey = base64Of(readFile(*folder_ / "till.pub"));
+    settings.pubkey = base64Of(readFile(folder_->path() / "till.pub"));
     FoundUpdate update;
-    update.download = {url, base64Of(readFile(*folder_ / signatureFile))};
+    update.download = {url, base64Of(readFile(folder_->path() / signatureFile))};
     HttpClientSettings client;
     client.userAgent = "palumeno-updater/1.0.0";
     client.extraCaFile = server_->caFile();
@@ -73,11 +72,11 @@ class UpdateDownload : public ::testing::Test {
     return result;
   }
 
-  static fs::path* folder_;
+  static testing::TempFolder* folder_;
   static std::string* installer_;
   static UpdateServer* server_;
 };
-fs::path* UpdateDownload::folder_ = nullptr;
+testing::TempFolder* UpdateDownload::folder_ = nullptr;
 std::string* UpdateDownload::installer_ = new std::string;
 UpdateServer* UpdateDownload::server_ = nullptr;
 
@@ -141,9 +140,9 @@ TEST_F(UpdateDownload, NothingUnverifiedIsHandedBack) {
 
 TEST_F(UpdateDownload, HeadersGivenToTheDownloadReplaceTheChecks) {
   UpdaterSettings settings;
-  settings.pubkey = base64Of(readFile(*folder_ / "till.pub"));
+  settings.pubkey = base64Of(readFile(folder_->path() / "till.pub"));
   FoundUpdate update;
-  update.download = {server_->url("/record"), base64Of(readFile(*folder_ / "installer.sig"))};
+  update.download = {server_->url("/record"), base64Of(readFile(folder_->path() / "installer.sig"))};
   update.headers = {{"x-from-check", "1"}};
   HttpClientSettings client;
   client.extraCaFile = server_->caFile();

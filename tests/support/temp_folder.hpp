@@ -1,18 +1,27 @@
 #pragma once
-// A fresh folder of the test's own that goes away with the test.
+// Fresh folders of a test's, a benchmark's or a fuzz run's own, under the system's temporary folder (TMPDIR).
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace palumeno::testing {
 
+// A new empty folder whose name starts with `prefix`, made only for the caller; empty when none could be made.
+inline std::filesystem::path freshFolder(std::string_view prefix) {
+  std::error_code ec;
+  auto temp = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+  std::string pattern = (temp / (std::string(prefix) + "-XXXXXX")).string();
+  return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
+// A fresh folder that goes away with its owner: a test, or a suite that keeps one across its tests.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "palumeno-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+  explicit TempFolder(std::string_view prefix = "palumeno-test") : path_(freshFolder(prefix)) {
+    if (path_.empty()) throw std::runtime_error("no temporary folder could be made");
   }
   ~TempFolder() {
     std::error_code ec;

@@ -22,7 +22,8 @@ const PermissionTable& localTable() {
   static const CommandEntries allowed[] = {{"plugin:t|quick", std::span(&entry, 1)},
                                            {"plugin:t|slow", std::span(&entry, 1)},
                                            {"plugin:t|missing", std::span(&entry, 1)},
-                                           {"plugin:nobody|x", std::span(&entry, 1)}};
+                                           {"plugin:nobody|x", std::span(&entry, 1)},
+                                           {"plugin:declared|answer", std::span(&entry, 1)}};
   static const PermissionTable table{allowed, {}, {}, {}, false};
   return table;
 }
@@ -104,6 +105,41 @@ TEST_F(Dispatch, ASecondPluginOfTheSameNameIsRefused) {
     bridge_.dispatch(call(cmd), "frame", [&](Answer a) { texts.push_back(a.payload); });
   EXPECT_EQ(texts, (std::vector<std::string>{kThisThread.dump(), R"("Command missing not found")"}));
   EXPECT_TRUE(bridge_.addPlugin("u", CommandSet{}));
+}
+
+// A declared group is registered only when its handlers are exactly the commands it grants, each then running
+// where the declaration says, whatever its handler said.
+TEST_F(Dispatch, ADeclaredGroupIsRegisteredOnlyAgainstItsDeclaration) {
+  static constexpr CommandDeclaration kDeclared[] = {{"answer", CommandRuns::AtOnce},
+                                                     {"refused", CommandRuns::OnWorker, CommandGrant::Nobody}};
+  static constexpr CommandGroup kGroup{"declared", "declared", kDeclared};
+  auto handlers = [](std::initializer_list<const char*> names) {
+    CommandSet set;
+    for (const char* name : names)
+      set.insert_or_assign(name, Command([](const Call& call) { call.ok(kThisThread); }, Command::Runs::OnWorker));
+    return set;
+  };
+  const struct {
+    std::initializer_list<const char*> handled;
+    const char* fault;
+  } kFaults[] = {
+      {{}, "the plugin declared has no handler for its command answer"},
+      {{"answer", "refused"}, "the plugin declared handles refused, which nobody may call"},
+      {{"answer", "extra"}, "the plugin declared handles commands it does not declare"},
+  };
+  for (const auto& fault : kFaults) {
+    auto added = bridge_.addGroup(kGroup, handlers(fault.handled));
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error(), fault.fault);
+  }
+  EXPECT_TRUE(bridge_.addGroup(kGroup, handlers({"answer"})));
+  std::optional<Answer> answer;
+  bridge_.dispatch(call("plugin:declared|answer"), "frame", [&](Answer a) { answer = std::move(a); });
+  ASSERT_TRUE(answer) << "declared to run at once, so answered before dispatch returns";
+  EXPECT_EQ(answer->payload, kThisThread.dump());
+  auto again = bridge_.addGroup(kGroup, handlers({"answer"}));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "the plugin declared is registered twice; the first one stays");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bridge/bridge.hpp"
 #include "fails_with.hpp"
 #include "services/dialog/dialog_arguments.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno::dialog {
 namespace {
@@ -218,12 +219,11 @@ TEST_F(Decoding, PickerArgumentErrors) {
 class StartPlaces : public Decoding {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("palumeno-start-place-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "sales");
     std::ofstream(root_ / "sales" / "day.csv") << "x";
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::filesystem::path root_;
+  testing::TempFolder folder_{"palumeno-start-place"};
+  const std::filesystem::path& root_ = folder_.path();
 };
 
 TEST_F(StartPlaces, FolderOrParentAndName) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "minisign_tool.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno {
 namespace {
@@ -42,9 +43,8 @@ std::string joined(const std::vector<std::string>& lines, std::string_view end =
 class Minisign : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string folder = (fs::temp_directory_path() / "palumeno-minisign-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    dir_ = folder;
+    folder_ = std::make_unique<testing::TempFolder>("palumeno-minisign");
+    dir_ = folder_->path();
     file_ = "The installer\n\x00\x01\xFF and some more bytes";
     file_.append(100000, 'x');
     writeFile(dir_ / "file", file_);
@@ -64,7 +64,7 @@ class Minisign : public ::testing::Test {
       ASSERT_EQ(runMinisign(arguments), 0) << sig;
     }
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   static MinisignPublicKey key(const char* name = "a.pub") {
     auto key = readMinisignPublicKey(readFile(dir_ / name));
@@ -96,6 +96,7 @@ class Minisign : public ::testing::Test {
     return whole;
   }
 
+  static inline std::unique_ptr<testing::TempFolder> folder_;
   static inline fs::path dir_;
   static inline std::string file_;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program_permissions.hpp"
 #include "bridge/channels.hpp"
 
 namespace palumeno::bridge {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/profile_preferences.hpp"
+#include "temp_folder.hpp"
 
 namespace palumeno::platform::linuxos {
 namespace {
@@ -18,12 +19,9 @@ using Json = nlohmann::json;
 class ProfilePreferences : public ::testing::Test {
  protected:
   ProfilePreferences() {
-    std::string pattern = (fs::temp_directory_path() / "palumeno-prefs-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     fs::create_directories(root_ / "Default");
     std::ofstream(root_ / "Default/Cookies") << "cookie jar";
   }
-  ~ProfilePreferences() override { fs::remove_all(root_); }
   void write(const std::string& text) { std::ofstream(file()) << text; }
   fs::path file() const { return root_ / "Default/Preferences"; }
   std::string read(const fs::path& path) const {
@@ -31,7 +29,8 @@ class ProfilePreferences : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   Json written() const { return Json::parse(read(file())); }
-  fs::path root_;
+  testing::TempFolder folder_{"palumeno-prefs"};
+  const fs::path& root_ = folder_.path();
 };
 
 const Json kHostSettings =

@@ -9,7 +9,7 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/core/core_commands.hpp"
-#include "config/permission_table.hpp"
+#include "app/program_permissions.hpp"
 #include "platform/linux/linux_system.hpp"
 #include "app/busy_frame_commands.hpp"
 #include "app/plugin_registry.hpp"
@@ -32,9 +32,9 @@ class NoWindow final : public bridge::WindowControl {
 class ServiceCommands : public ::testing::Test {
  protected:
   ServiceCommands() {
-    bridge::addCoreCommands(bridge_, core_);
+    EXPECT_TRUE(bridge::addCoreCommands(bridge_, core_));
     addServicePlugins(bridge_, registry_);
-    bridge_.addPlugin("frame", busyFrameCommands([](platform::BusyFrameChoice) {}));
+    EXPECT_TRUE(bridge_.addGroup(kBusyFrameGroup, busyFrameCommands([](platform::BusyFrameChoice) {})));
   }
 
   bridge::Answer dispatch(const std::string& cmd) {

@@ -20,9 +20,10 @@ CommandSet resourcesCommands();
 CommandSet pathCommands(const CoreContext& context);
 CommandSet windowCommands(const CoreContext& context);
 CommandSet webviewCommands(const CoreContext& context);
-// Every command of a group answers that it is not supported here.
-CommandSet unsupportedCommands(std::initializer_list<const char*> names);
+// Every command of the group answers that it is not supported here.
+CommandSet unsupportedCommands(const CommandGroup& group);
 
-void addCoreCommands(Bridge& bridge, const CoreContext& context);
+// Registers every built-in group against its declaration (core_groups.hpp); the first fault stops it.
+Result<Unit> addCoreCommands(Bridge& bridge, const CoreContext& context);
 
 }  // namespace palumeno::bridge

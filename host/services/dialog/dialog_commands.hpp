@@ -21,6 +21,10 @@ class DialogAccess {
   virtual std::optional<std::vector<std::string>> pickFiles(platform::FilePickerSpec picker) = 0;
 };
 
+// Each waits until the user answers.
+inline constexpr CommandDeclaration kDialogCommands[] = {{"message"}, {"open"}, {"save"}};
+inline constexpr CommandGroup kDialogGroup{"dialog", "dialog", kDialogCommands};
+
 // Without `access` (a program with no window) every message answers "Cancel" and every picker null.
 bridge::CommandSet dialogCommands(std::shared_ptr<DialogAccess> access, std::string appName);
 

@@ -16,6 +16,10 @@ struct ProgramEnd {
   std::function<void()> restart;
 };
 
+// Both post to the main loop, which may be busy.
+inline constexpr CommandDeclaration kProcessCommands[] = {{"exit"}, {"restart"}};
+inline constexpr CommandGroup kProcessGroup{"process", "process", kProcessCommands};
+
 bridge::CommandSet processCommands(ProgramEnd end);
 
 }  // namespace palumeno::process

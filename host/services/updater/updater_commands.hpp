@@ -37,6 +37,11 @@ class InstallerBytes final : public bridge::Resource {
   const std::vector<std::uint8_t> bytes;
 };
 
+// Each waits on the network or on the installer's hand-over.
+inline constexpr CommandDeclaration kUpdaterCommands[] = {
+    {"check"}, {"download"}, {"download_and_install"}, {"install"}};
+inline constexpr CommandGroup kUpdaterGroup{"updater", "updater", kUpdaterCommands};
+
 // check, download, install and download_and_install.
 bridge::CommandSet updaterCommands(std::shared_ptr<const UpdaterState> state);
 
