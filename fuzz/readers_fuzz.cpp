@@ -22,7 +22,7 @@
 #include "support/content_length.hpp"
 #include "support/glob.hpp"
 #include "support/http_field.hpp"
-#include "support/installer_format.hpp"
+#include "services/updater/installer_format.hpp"
 #include "support/minisign.hpp"
 #include "support/percent_encoding.hpp"
 #include "support/rfc3339.hpp"
@@ -121,8 +121,8 @@ const std::function<void(std::string_view)> kReaders[] = {
       // key, signature, installer: the update's check before anything of it is run
       auto fields = fuzz::split(in, '\n', 3);
       fields.resize(3);
-      (void)readKeyAndSignature(fields[0], fields[1]);
-      (void)verifyInstaller(fields[0], fields[1], fuzz::bytes(fields[2]));
+      if (auto read = readKeyAndSignature(fields[0], fields[1]))
+        (void)verifyMinisign(read->key, read->signature, fuzz::bytes(fields[2]));
     },
     [](std::string_view in) {
       // The update step's command line, one word per NUL-separated field.

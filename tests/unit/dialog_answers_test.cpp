@@ -5,6 +5,7 @@
 #include "platform/linux/gtk_dialogs.hpp"
 #include "services/dialog/extended_path.hpp"
 #include "services/dialog/message_buttons.hpp"
+#include "services/dialog/windows/task_dialog_answer.hpp"
 
 namespace palumeno::dialog {
 namespace {

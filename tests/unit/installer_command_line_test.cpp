@@ -1,4 +1,4 @@
-#include "support/installer_command_line.hpp"
+#include "services/updater/windows/installer_command_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/installer_format.hpp"
+#include "services/updater/installer_format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "platform/linux/window_icon.hpp"
 #include "platform/linux/window_placement.hpp"
+#include "platform/linux/x11_dragged_files.hpp"
 #include "platform/linux/x11_window_guard.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -90,7 +91,7 @@ std::uintptr_t WindowOperations::nativeHandle() const { return x11_ ? x11_->wind
 
 void WindowOperations::readDraggedFiles(std::function<void(std::vector<std::string>)> done) {
   if (x11_)
-    x11_->readDraggedFiles(std::move(done));
+    x11_->draggedFiles().read(std::move(done));
   else
     done({});
 }

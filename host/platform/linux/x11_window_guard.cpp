@@ -9,6 +9,8 @@
 #include <glib-unix.h>
 #include <vector>
 
+#include "platform/linux/x11_dragged_files.hpp"
+
 namespace palumeno::platform::linuxos {
 namespace {
 
@@ -84,6 +86,7 @@ std::unique_ptr<X11WindowGuard> X11WindowGuard::attach(pid_t enginePid, std::str
   guard->title_ = std::move(title);
   guard->minWidth_ = minWidth;
   guard->minHeight_ = minHeight;
+  guard->draggedFiles_ = std::make_unique<X11DraggedFiles>(d, [raw = guard.get()] { raw->drainLater(); });
   guard->watch_ = g_unix_fd_add(ConnectionNumber(d), G_IO_IN,
                                 reinterpret_cast<GUnixFDSourceFunc>(&X11WindowGuard::onReadable), guard.get());
   // The engine maps its window a little after it reports it.
@@ -186,10 +189,7 @@ void X11WindowGuard::processEvents() {
   while (XPending(d)) {
     XEvent event;
     XNextEvent(d, &event);
-    if (requestor_ && event.type == SelectionNotify && event.xselection.requestor == requestor_) {
-      onDraggedFiles(&event);
-      continue;
-    }
+    if (draggedFiles_->take(&event)) continue;
     if (event.xany.window != window_) continue;
     observe(&event);
     if (event.type == DestroyNotify) {
@@ -292,71 +292,6 @@ void X11WindowGuard::noticeFocus(bool focused) {
   if (changed_) changed_(WindowChange{.kind = focused ? WindowChange::Kind::Focused : WindowChange::Kind::Blurred});
 }
 
-void X11WindowGuard::readDraggedFiles(std::function<void(std::vector<std::string>)> done) {
-  fileReaders_.push_back(std::move(done));
-  // One answer serves every caller that asked while it was on its way.
-  if (fileReaders_.size() > 1) return;
-  ::Display* d = display(display_);
-  Atom selection = XInternAtom(d, "XdndSelection", False);
-  if (XGetSelectionOwner(d, selection) == None) return finishFileRead({});
-  if (!requestor_) requestor_ = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
-  XConvertSelection(d, selection, XInternAtom(d, "text/uri-list", False),
-                    XInternAtom(d, "PALUMENO_DRAGGED_FILES", False), requestor_, CurrentTime);
-  XFlush(d);
-  fileReadTimer_ = g_timeout_add(1000, reinterpret_cast<GSourceFunc>(&X11WindowGuard::onFileReadTimeout), this);
-  drainLater();
-}
-
-void X11WindowGuard::onDraggedFiles(const void* raw) {
-  const XSelectionEvent& event = static_cast<const XEvent*>(raw)->xselection;
-  if (fileReaders_.empty()) return;
-  std::vector<std::string> paths;
-  if (event.property != None) {
-    ::Display* d = display(display_);
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    // A list too long for one property would come in pieces (INCR); no drag of files comes near that.
-    if (XGetWindowProperty(d, requestor_, event.property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && format == 8 && type != XInternAtom(d, "INCR", False)) {
-      std::string list(reinterpret_cast<char*>(data), count);
-      std::size_t start = 0;
-      while (start < list.size()) {
-        std::size_t end = list.find('\n', start);
-        if (end == std::string::npos) end = list.size();
-        std::string line = list.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line.front() == '#') continue;
-        // Only file: addresses name files; anything else the source offers is not one.
-        if (gchar* path = g_filename_from_uri(line.c_str(), nullptr, nullptr)) {
-          paths.emplace_back(path);
-          g_free(path);
-        }
-      }
-    }
-    if (data) XFree(data);
-  }
-  finishFileRead(std::move(paths));
-}
-
-int X11WindowGuard::onFileReadTimeout(void* self) {
-  auto* guard = static_cast<X11WindowGuard*>(self);
-  guard->fileReadTimer_ = 0;
-  guard->finishFileRead({});
-  return G_SOURCE_REMOVE;
-}
-
-void X11WindowGuard::finishFileRead(std::vector<std::string> paths) {
-  if (fileReadTimer_) g_source_remove(fileReadTimer_);
-  fileReadTimer_ = 0;
-  auto readers = std::move(fileReaders_);
-  fileReaders_.clear();
-  for (auto& reader : readers) reader(paths);
-}
-
 // A round trip may leave events in Xlib's queue, where the connection's file descriptor no longer tells of them.
 void X11WindowGuard::drainLater() {
   if (idle_ || !XEventsQueued(display(display_), QueuedAlready)) return;
@@ -373,9 +308,9 @@ int X11WindowGuard::onIdle(void* self) {
 X11WindowGuard::~X11WindowGuard() {
   if (retry_) g_source_remove(retry_);
   if (watch_) g_source_remove(watch_);
-  if (fileReadTimer_) g_source_remove(fileReadTimer_);
   if (idle_) g_source_remove(idle_);
-  if (requestor_) XDestroyWindow(display(display_), requestor_);
+  // Its window of its own goes before the connection does.
+  draggedFiles_.reset();
   if (display_) XCloseDisplay(display(display_));
 }
 

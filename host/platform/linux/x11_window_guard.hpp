@@ -1,6 +1,6 @@
 #pragma once
 // What the DevTools protocol cannot say about the engine's window, said over X11:
-// the fixed caption and the smallest inner size.
+// the fixed caption and the smallest inner size. Its connection also carries the reading of dragged files.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +11,8 @@
 #include "platform/web_view_window.hpp"
 
 namespace palumeno::platform::linuxos {
+
+class X11DraggedFiles;
 
 class X11WindowGuard {
  public:
@@ -37,9 +39,8 @@ class X11WindowGuard {
   // Moves, focus, blur and the window's end, as X11 tells them; sizes come from the engine, which knows its
   // inner area.
   void watch(std::function<void(const WindowChange&)> changed);
-  // The full paths of the files that the drag now in progress carries, as its source lists them (its
-  // text/uri-list); none when no drag is on or the source does not answer within a second.
-  void readDraggedFiles(std::function<void(std::vector<std::string>)> done);
+  // Reads the file list of the drag now in progress over this guard's connection, which hands it the answers.
+  X11DraggedFiles& draggedFiles() { return *draggedFiles_; }
 
  private:
   X11WindowGuard() = default;
@@ -51,9 +52,6 @@ class X11WindowGuard {
   void observe(const void* event);
   void noticePosition();
   void noticeFocus(bool focused);
-  void onDraggedFiles(const void* selectionEvent);
-  void finishFileRead(std::vector<std::string> paths);
-  static int onFileReadTimeout(void* self);
   static int onIdle(void* self);
   void drainLater();
 
@@ -71,9 +69,7 @@ class X11WindowGuard {
   bool placed_ = false;  // x_, y_ and focused_ hold what was last seen
   int x_ = 0, y_ = 0;
   bool focused_ = false;
-  unsigned long requestor_ = 0;  // a window of our own that receives the dragged file list
-  std::vector<std::function<void(std::vector<std::string>)>> fileReaders_;
-  unsigned fileReadTimer_ = 0;
+  std::unique_ptr<X11DraggedFiles> draggedFiles_;
   unsigned idle_ = 0;
 };
 

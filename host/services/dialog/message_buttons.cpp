@@ -8,24 +8,20 @@ namespace {
 
 using platform::StockButton;
 
-// One button of a set: the system's own (stock) or the next custom label, and its Windows identifier.
+// One button of a set: the system's own (stock) or the next custom label.
 struct Slot {
   std::optional<StockButton> stock;
-  int windowsId;
 };
-
-constexpr int kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7;
 
 const std::map<ButtonSet, std::vector<Slot>>& slots() {
   static const std::map<ButtonSet, std::vector<Slot>> table = {
-      {ButtonSet::Ok, {{StockButton::Ok, kIdOk}}},
-      {ButtonSet::OkCancel, {{StockButton::Ok, kIdOk}, {StockButton::Cancel, kIdCancel}}},
-      {ButtonSet::YesNo, {{StockButton::Yes, kIdYes}, {StockButton::No, kIdNo}}},
-      {ButtonSet::YesNoCancel,
-       {{StockButton::Yes, kIdYes}, {StockButton::No, kIdNo}, {StockButton::Cancel, kIdCancel}}},
-      {ButtonSet::OkCustom, {{std::nullopt, 1000}}},
-      {ButtonSet::OkCancelCustom, {{std::nullopt, 1000}, {std::nullopt, 1001}}},
-      {ButtonSet::YesNoCancelCustom, {{std::nullopt, 1004}, {std::nullopt, 1008}, {std::nullopt, 1001}}},
+      {ButtonSet::Ok, {{StockButton::Ok}}},
+      {ButtonSet::OkCancel, {{StockButton::Ok}, {StockButton::Cancel}}},
+      {ButtonSet::YesNo, {{StockButton::Yes}, {StockButton::No}}},
+      {ButtonSet::YesNoCancel, {{StockButton::Yes}, {StockButton::No}, {StockButton::Cancel}}},
+      {ButtonSet::OkCustom, {{std::nullopt}}},
+      {ButtonSet::OkCancelCustom, {{std::nullopt}, {std::nullopt}}},
+      {ButtonSet::YesNoCancelCustom, {{std::nullopt}, {std::nullopt}, {std::nullopt}}},
   };
   return table;
 }
@@ -61,15 +57,6 @@ std::vector<platform::DialogButton> shownButtons(const MessageButtons& buttons) 
 
 std::string answerFor(const MessageButtons& buttons, std::optional<std::size_t> pressed) {
   return pressed ? answerAt(buttons, *pressed) : "Cancel";
-}
-
-std::string answerForWindowsButton(const MessageButtons& buttons, int identifier) {
-  static const std::map<int, std::string> common = {
-      {kIdOk, "Ok"}, {kIdCancel, "Cancel"}, {kIdYes, "Yes"}, {kIdNo, "No"}};
-  if (auto it = common.find(identifier); it != common.end()) return it->second;
-  const auto& set = slots().at(buttons.set);
-  auto slot = std::ranges::find(set, identifier, &Slot::windowsId);
-  return slot == set.end() ? "Cancel" : answerAt(buttons, static_cast<std::size_t>(slot - set.begin()));
 }
 
 }  // namespace palumeno::dialog

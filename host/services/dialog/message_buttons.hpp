@@ -27,9 +27,4 @@ std::vector<platform::DialogButton> shownButtons(const MessageButtons& buttons);
 // "Cancel". A custom label is answered unchanged.
 std::string answerFor(const MessageButtons& buttons, std::optional<std::size_t> pressed);
 
-// The answer for a Windows task dialog's result: the common button identifiers (IDOK 1, IDCANCEL 2, IDYES 6,
-// IDNO 7) give "Ok", "Cancel", "Yes", "No"; 1000, 1001, 1004 and 1008 give the label of the custom button with
-// that identifier where the set has one; anything else "Cancel".
-std::string answerForWindowsButton(const MessageButtons& buttons, int identifier);
-
 }  // namespace palumeno::dialog

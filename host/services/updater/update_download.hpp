@@ -12,7 +12,7 @@
 
 #include "services/updater/http_get.hpp"
 #include "services/updater/update_check.hpp"
-#include "support/signed_installer.hpp"
+#include "support/minisign_base64.hpp"
 #include "support/result.hpp"
 
 namespace palumeno::updater {

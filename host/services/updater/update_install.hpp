@@ -9,7 +9,7 @@
 #include "platform/system.hpp"
 #include "services/updater/update_check.hpp"
 #include "services/updater/updater_settings.hpp"
-#include "support/installer_format.hpp"
+#include "services/updater/installer_format.hpp"
 #include "support/result.hpp"
 
 namespace palumeno::updater {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/installer_command_line.hpp"
+#include "services/updater/install_mode.hpp"
 #include "support/result.hpp"
 #include "support/url.hpp"
 

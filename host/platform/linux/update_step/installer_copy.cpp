@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "support/signed_installer.hpp"
+#include "support/minisign_base64.hpp"
 
 namespace palumeno::updatestep {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/installer_command_line.hpp"
+#include "services/updater/windows/installer_command_line.hpp"
 
 #include <array>
 #include <vector>
@@ -10,15 +10,14 @@ namespace {
 
 struct ModeArguments {
   InstallMode mode;
-  std::string_view word;
   std::string_view nsis;  // possibly none
   std::string_view msiexec;
 };
 
 constexpr std::array<ModeArguments, 3> kModes = {{
-    {InstallMode::BasicUi, "basicUi", "", "/qb+"},
-    {InstallMode::Quiet, "quiet", "/S /R", "/quiet"},
-    {InstallMode::Passive, "passive", "/P /R", "/passive"},
+    {InstallMode::BasicUi, "", "/qb+"},
+    {InstallMode::Quiet, "/S /R", "/quiet"},
+    {InstallMode::Passive, "/P /R", "/passive"},
 }};
 
 const ModeArguments& argumentsOf(InstallMode mode) {
@@ -50,13 +49,6 @@ bool namesFolder(std::optional<std::string_view> value) {
 }
 
 }  // namespace
-
-std::optional<InstallMode> installModeFromWord(std::string_view word) {
-  for (const ModeArguments& row : kModes) {
-    if (row.word == word) return row.mode;
-  }
-  return std::nullopt;
-}
 
 std::string escapeNsisArgument(std::string_view argument) {
   const bool quoted = argument.empty() || argument.find_first_of(" \t/") != std::string_view::npos;

@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "services/updater/install_mode.hpp"
+
 namespace palumeno {
-
-enum class InstallMode { BasicUi, Quiet, Passive };
-
-// "basicUi", "quiet" or "passive", as the updater settings name them; nullopt for any other word.
-std::optional<InstallMode> installModeFromWord(std::string_view word);
 
 struct InstallerCommand {
   std::string file;

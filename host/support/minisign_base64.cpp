@@ -1,4 +1,4 @@
-#include "support/signed_installer.hpp"
+#include "support/minisign_base64.hpp"
 
 #include <string>
 
@@ -28,13 +28,6 @@ Result<KeyAndSignature> readKeyAndSignature(std::string_view publicKeyBase64, st
   auto signature = readMinisignSignature(*signatureText);
   if (!signature) return signature.failure();
   return KeyAndSignature{*key, *signature};
-}
-
-Result<Unit> verifyInstaller(std::string_view publicKeyBase64, std::string_view signatureBase64,
-                             std::span<const std::uint8_t> installer) {
-  auto read = readKeyAndSignature(publicKeyBase64, signatureBase64);
-  if (!read) return read.failure();
-  return verifyMinisign(read->key, read->signature, installer);
 }
 
 }  // namespace palumeno
