@@ -83,7 +83,7 @@ std::string linkifiedMarkup(const std::string& text) {
   for (std::sregex_iterator it(text.begin(), text.end(), address), end; it != end; ++it) {
     markup += escape(std::string(last, (*it)[0].first));
     std::string link = escape(it->str());
-    markup += "<a href=\"" + link + "\">" + link + "</a>";
+    markup.append("<a href=\"").append(link).append("\">").append(link).append("</a>");
     last = (*it)[0].second;
   }
   return markup + escape(std::string(last, text.cend()));
