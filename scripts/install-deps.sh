@@ -9,8 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
-  # the layout check of the sources (.clang-format)
-  clang-format
+  # the layout check and the lint of the sources (.clang-format, .clang-tidy; clang-tidy brings run-clang-tidy)
+  clang-format clang-tidy
   # the web engine and the desktop under test
   chromium xvfb xauth xdotool x11-utils imagemagick
   # test peers

@@ -1,5 +1,6 @@
 #include "app/host_app.hpp"
 
+#include <cmath>
 #include <iostream>
 #include <tuple>
 
@@ -227,8 +228,8 @@ void HostApp::onEngineFailed(const std::string& reason) {
       again.center = false;
     }
     if (placement_.size) {
-      again.width = static_cast<int>(placement_.size->first / placement_.scale + 0.5);
-      again.height = static_cast<int>(placement_.size->second / placement_.scale + 0.5);
+      again.width = static_cast<int>(std::lround(placement_.size->first / placement_.scale));
+      again.height = static_cast<int>(std::lround(placement_.size->second / placement_.scale));
     }
     openWindow(again);
   });

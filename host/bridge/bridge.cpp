@@ -56,7 +56,8 @@ std::vector<std::string> Bridge::commandNames() {
   std::lock_guard lock(pluginsMutex_);
   std::vector<std::string> names;
   for (const auto& [plugin, commands] : plugins_)
-    for (const auto& [command, handler] : *commands) names.push_back("plugin:" + plugin + "|" + command);
+    for (const auto& [command, handler] : *commands)
+      names.emplace_back("plugin:").append(plugin).append("|").append(command);
   return names;
 }
 

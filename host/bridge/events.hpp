@@ -35,7 +35,8 @@ class EventRegistry {
   void forgetAll();
 
  private:
-  struct Listener {
+  // Its implicit moves throw nothing (strings and a Json all move without throwing); the check cannot tell.
+  struct Listener {  // NOLINT(bugprone-exception-escape)
     std::string event;
     Json target;
     std::string frameId;

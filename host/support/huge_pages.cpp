@@ -14,7 +14,8 @@ void preferHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t s
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  // The aligned start as an offset into the block, so that the pointer stays one derived from `data`.
+  if (last > first) madvise(static_cast<char*>(data) + (first - start), last - first, MADV_HUGEPAGE);
 #endif
 }
 

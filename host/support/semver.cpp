@@ -110,8 +110,8 @@ std::strong_ordering compareNumeric(std::string_view a, std::string_view b) {
   };
   const std::string_view sa = significant(a);
   const std::string_view sb = significant(b);
-  if (const auto order = sa.size() <=> sb.size(); order != 0) return order;
-  if (const auto order = sa <=> sb; order != 0) return order;
+  if (const auto order = sa.size() <=> sb.size(); std::is_neq(order)) return order;
+  if (const auto order = sa <=> sb; std::is_neq(order)) return order;
   return a.size() <=> b.size();
 }
 
@@ -139,14 +139,15 @@ void appendIdentifiers(std::string& text, char introducer, const std::vector<std
 }  // namespace
 
 std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& b) {
-  if (const auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch); order != 0) {
+  if (const auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch);
+      std::is_neq(order)) {
     return order;
   }
   // A release orders after any of its pre-releases.
   if (a.preRelease.empty() != b.preRelease.empty()) {
     return a.preRelease.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   }
-  if (const auto order = compareIdentifiers(a.preRelease, b.preRelease); order != 0) return order;
+  if (const auto order = compareIdentifiers(a.preRelease, b.preRelease); std::is_neq(order)) return order;
   // No build metadata is an empty list, so it orders first.
   return compareIdentifiers(a.build, b.build);
 }

@@ -220,7 +220,7 @@ std::optional<std::string> parseHost(std::string_view input, bool special) {
     for (const char c : input) appendEncoded(out, c, EncodeSet::C0Control);
     return out;
   }
-  const auto ascii = domainToAscii(utf8Lossy(percentDecode(input)));
+  auto ascii = domainToAscii(utf8Lossy(percentDecode(input)));
   if (!ascii || std::ranges::any_of(*ascii, isForbiddenDomainCodePoint)) return std::nullopt;
   if (!endsInNumber(*ascii)) return ascii;
   const auto address = parseIpv4(*ascii);

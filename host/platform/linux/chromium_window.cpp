@@ -38,7 +38,9 @@ ChromiumWindow::ChromiumWindow(EventLoop& loop, const EngineOptions& options, co
       window_(window),
       webView_(std::move(webView)),
       events_(std::move(events)),
-      alive_(std::make_shared<bool>(true)) {}
+      alive_(std::make_shared<bool>(true)) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+}
 
 Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, const EngineOptions& options,
                                                              const std::filesystem::path& engine,
@@ -243,6 +245,7 @@ std::optional<std::string> ChromiumWindow::patientFrame(const std::string& sessi
 }
 
 void ChromiumWindow::answerBusyFrames(BusyFrameChoice choice) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   if (finished_) return;
   if (choice == BusyFrameChoice::KeepWaiting) return busy_->keepWaiting();
   busy_->restartAll();
@@ -250,6 +253,7 @@ void ChromiumWindow::answerBusyFrames(BusyFrameChoice choice) {
 
 void ChromiumWindow::evaluate(const std::string& script, const std::string& frameId,
                               std::function<void(Result<std::string>)> done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   Json params = {{"expression", script}, {"returnByValue", true}, {"awaitPromise", true}};
   std::string session = page_.sessionId;
   if (!frameId.empty()) {
@@ -271,25 +275,40 @@ void ChromiumWindow::evaluate(const std::string& script, const std::string& fram
   });
 }
 
-std::vector<FrameInfo> ChromiumWindow::frames() const { return documents_.frames(); }
+std::vector<FrameInfo> ChromiumWindow::frames() const {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  return documents_.frames();
+}
 
-void ChromiumWindow::status(std::function<void(Result<WindowStatus>)> done) { windowOps_->status(std::move(done)); }
+void ChromiumWindow::status(std::function<void(Result<WindowStatus>)> done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  windowOps_->status(std::move(done));
+}
 
 void ChromiumWindow::perform(WindowAction action, std::function<void(Result<Unit>)> done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   windowOps_->perform(action, std::move(done));
 }
 
-void ChromiumWindow::setTitle(const std::string& title) { windowOps_->setTitle(title); }
+void ChromiumWindow::setTitle(const std::string& title) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  windowOps_->setTitle(title);
+}
 
-std::uintptr_t ChromiumWindow::nativeHandle() const { return windowOps_->nativeHandle(); }
+std::uintptr_t ChromiumWindow::nativeHandle() const {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  return windowOps_->nativeHandle();
+}
 
 void ChromiumWindow::sendToFrame(const std::string& frameId, const std::string& method, Json params,
                                  DevToolsConnection::ReplyHandler done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   const auto* frame = documents_.frame(frameId);
   connection_->send(method, std::move(params), frame ? frame->sessionId : page_.sessionId, std::move(done));
 }
 
 void ChromiumWindow::setOffline(bool offline) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   offline_ = offline;
   for (const auto& session : documents_.sessionIds()) {
     connection_->send("Network.enable", {}, session);
@@ -300,14 +319,19 @@ void ChromiumWindow::setOffline(bool offline) {
 }
 
 void ChromiumWindow::sendToPage(const std::string& method, Json params, DevToolsConnection::ReplyHandler done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   connection_->send(method, std::move(params), page_.sessionId, std::move(done));
 }
 
 void ChromiumWindow::sendToBrowser(const std::string& method, Json params, DevToolsConnection::ReplyHandler done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   connection_->send(method, std::move(params), {}, std::move(done));
 }
 
-pid_t ChromiumWindow::enginePid() const { return process_ ? process_->pid() : -1; }
+pid_t ChromiumWindow::enginePid() const {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  return process_ ? process_->pid() : -1;
+}
 
 void ChromiumWindow::onEngineExit(int waitStatus) {
   if (finished_) return;
@@ -339,6 +363,7 @@ void ChromiumWindow::fail(const std::string& reason) {
 }
 
 void ChromiumWindow::close() {
+  REQUIRE_MAIN_THREAD(mainThread_);
   if (!connection_->closed() && process_->running()) connection_->send("Browser.close");
   finished_ = true;
 }

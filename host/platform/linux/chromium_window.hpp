@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/event_loop.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/linux/devtools_connection.hpp"
 #include "platform/linux/document_registry.hpp"
 #include "platform/linux/downloads.hpp"
@@ -109,6 +110,7 @@ class ChromiumWindow final : public WebViewWindow {
   bool navigated_ = false;  // the placeholder has made way for the start page
   bool finished_ = false;   // closed, failed or ended by the user: no more events
   std::shared_ptr<bool> alive_;
+  MainThreadAffinity mainThread_;
 };
 
 }  // namespace palumeno::platform::linuxos

@@ -38,6 +38,7 @@ DevToolsReply readReply(const Json& message) {
 
 DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed)
     : writeFd_(writeFd), readFd_(readFd), onEvent_(std::move(onEvent)), onClosed_(std::move(onClosed)) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   for (int fd : {writeFd_, readFd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   readWatch_ = g_unix_fd_add(readFd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                              reinterpret_cast<GUnixFDSourceFunc>(&DevToolsConnection::onReadable), this);
@@ -69,6 +70,7 @@ void DevToolsConnection::shutDown() {
 
 void DevToolsConnection::send(const std::string& method, Json params, const std::string& sessionId,
                               ReplyHandler onReply) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   if (closed_) {
     if (onReply) onReply(DevToolsReply{false, Json::object(), "the web engine's connection is closed"});
     return;
@@ -89,6 +91,7 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
 }
 
 void DevToolsConnection::abandon(const std::string& sessionId) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   std::vector<ReplyHandler> waiting;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->second.sessionId != sessionId) {

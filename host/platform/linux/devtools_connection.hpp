@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/main_thread.hpp"
+
 namespace palumeno::platform::linuxos {
 
 using Json = nlohmann::json;
@@ -73,6 +75,7 @@ class DevToolsConnection {
   std::int64_t nextId_ = 1;
   std::map<std::int64_t, Pending> pending_;
   bool closed_ = false;
+  MainThreadAffinity mainThread_;
 };
 
 }  // namespace palumeno::platform::linuxos

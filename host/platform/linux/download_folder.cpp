@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 200;
 // A folder holding this many numbered copies of one name is full enough.
 constexpr unsigned kMaxNumbered = 10000;
-constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
+constexpr std::uintmax_t kMaxUserDirsBytes = std::uintmax_t{64} * 1024;
 
 std::string environment(const char* name) {
   const char* value = getenv(name);

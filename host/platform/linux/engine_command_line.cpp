@@ -52,10 +52,10 @@ std::vector<std::string> engineCommandLine(const EngineOptions& options, const W
   // A placeholder page: a private address on the command line would be requested before interception is set up.
   std::string placeholder = "data:text/html,<title>" + std::string(window.title) + "</title>";
   if (options.headless) {
-    switches.push_back("--headless=new");
+    switches.emplace_back("--headless=new");
     switches.push_back(placeholder);
   } else {
-    switches.push_back("--ozone-platform=x11");
+    switches.emplace_back("--ozone-platform=x11");
     switches.push_back("--app=" + placeholder);
   }
   return switches;

@@ -47,6 +47,7 @@ Result<std::unique_ptr<EngineProcess>> EngineProcess::start(const std::filesyste
   argv.push_back(nullptr);
   std::vector<std::string> envText = environment;
   std::vector<char*> envp;
+  envp.reserve(envText.size() + 1);
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
 

@@ -17,6 +17,7 @@ GlibEventLoop::GlibEventLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {}
 GlibEventLoop::~GlibEventLoop() { g_main_loop_unref(loop_); }
 
 int GlibEventLoop::runUntilQuit() {
+  REQUIRE_MAIN_THREAD(mainThread_);
   g_main_loop_run(loop_);
   return status_;
 }
@@ -27,6 +28,7 @@ void GlibEventLoop::post(std::function<void()> task) {
 }
 
 void GlibEventLoop::postDelayed(std::chrono::milliseconds delay, std::function<void()> task) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), runOnce,
                      new std::function<void()>(std::move(task)), destroyTask);
 }

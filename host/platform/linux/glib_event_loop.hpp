@@ -2,6 +2,7 @@
 #include <glib.h>
 
 #include "platform/event_loop.hpp"
+#include "platform/main_thread.hpp"
 
 namespace palumeno::platform::linuxos {
 
@@ -21,6 +22,8 @@ class GlibEventLoop final : public EventLoop {
  private:
   GMainLoop* loop_;
   int status_ = 0;
+  // The thread that runs the loop, which may not be the one that made it.
+  MainThreadAffinity mainThread_;
 };
 
 }  // namespace palumeno::platform::linuxos

@@ -83,13 +83,14 @@ std::string linkifiedMarkup(const std::string& text) {
   for (std::sregex_iterator it(text.begin(), text.end(), address), end; it != end; ++it) {
     markup += escape(std::string(last, (*it)[0].first));
     std::string link = escape(it->str());
-    markup += "<a href=\"" + link + "\">" + link + "</a>";
+    markup.append("<a href=\"").append(link).append("\">").append(link).append("</a>");
     last = (*it)[0].second;
   }
   return markup + escape(std::string(last, text.cend()));
 }
 
 void GtkDialogs::showMessage(const MessageDialogSpec& dialogText, std::function<void()> closed) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   // Without a display there is nobody to tell; the caller carries on as if it was dismissed.
   if (!gtk_init_check(nullptr, nullptr)) {
     if (closed) closed();
@@ -292,6 +293,7 @@ std::string extensionPattern(const std::string& extension) {
 }
 
 void GtkDialogs::ask(const QuestionSpec& question, std::function<void(std::optional<std::size_t>)> answered) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   if (!gtk_init_check(nullptr, nullptr)) return answered(std::nullopt);
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(question.icon), GTK_BUTTONS_NONE,
                                              "%s", question.text.c_str());
@@ -318,6 +320,7 @@ void GtkDialogs::ask(const QuestionSpec& question, std::function<void(std::optio
 
 void GtkDialogs::pickFiles(const FilePickerSpec& picker,
                            std::function<void(std::optional<std::vector<std::string>>)> chosen) {
+  REQUIRE_MAIN_THREAD(mainThread_);
   if (!gtk_init_check(nullptr, nullptr)) return chosen(std::nullopt);
   using Mode = FilePickerMode;
   bool save = picker.mode == Mode::Save;

@@ -9,6 +9,7 @@ struct _GtkWidget;
 struct _GdkWindow;
 struct _GtkWindowGroup;
 #include "platform/linux/input_shield.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/system.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -42,6 +43,7 @@ class GtkDialogs final : public Dialogs {
  private:
   System& system_;
   std::set<OpenDialog*> open_;
+  MainThreadAffinity mainThread_;
 };
 
 // A glob that matches the extension in any case ("png" gives "*.[pP][nN][gG]"), as a picker on a system that

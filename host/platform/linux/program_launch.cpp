@@ -63,6 +63,7 @@ Result<Unit> LinuxSystem::startProgram(const std::string& program, const std::ve
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

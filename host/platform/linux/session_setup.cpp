@@ -34,7 +34,7 @@ std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webVie
   commands.push_back(
       {"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}});
   if (offline) {
-    commands.push_back({"Network.enable", Json::object()});
+    commands.emplace_back("Network.enable", Json::object());
     commands.push_back({"Network.emulateNetworkConditions",
                         {{"offline", true}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}}});
   }

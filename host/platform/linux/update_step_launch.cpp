@@ -86,6 +86,7 @@ Result<Unit> LinuxSystem::launchInstaller(const InstallerLaunch& launch) {
   texts.insert(texts.end(), launch.installCommand.begin(), launch.installCommand.end());
   texts.insert(texts.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<char*> argv;
+  argv.reserve(texts.size() + 1);
   for (auto& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
 

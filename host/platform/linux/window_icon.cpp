@@ -1,5 +1,7 @@
 #include "platform/linux/window_icon.hpp"
 
+#include <cstddef>
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace palumeno::platform::linuxos {
@@ -24,7 +26,7 @@ std::vector<unsigned long> windowIconCardinals(std::string_view png) {
     icon.push_back(static_cast<unsigned long>(size));
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
-        const guchar* p = pixels + y * stride + x * 4;
+        const guchar* p = pixels + std::ptrdiff_t{y} * stride + std::ptrdiff_t{x} * 4;
         icon.push_back((static_cast<unsigned long>(p[3]) << 24) | (static_cast<unsigned long>(p[0]) << 16) |
                        (static_cast<unsigned long>(p[1]) << 8) | p[2]);
       }

@@ -13,7 +13,7 @@ namespace palumeno::updater {
 namespace {
 
 // No answer needs more headers than this; a server that sends more is not answering.
-constexpr std::size_t kLargestHead = 256 * 1024;
+constexpr std::size_t kLargestHead = std::size_t{256} * 1024;
 // A transfer that moves nothing for this long has stalled, whether or not the caller set a time limit.
 constexpr long kStallSeconds = 120;
 

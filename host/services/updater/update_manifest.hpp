@@ -36,7 +36,8 @@ struct ManifestGrammars {
 
 // An answer body as JSON. Null when it is no JSON, larger than any manifest (1 MiB) or nested deeper
 // than 32 levels: all of which the check reports as a body it could not decode.
-struct ManifestDocument {
+// Its implicit moves throw nothing (a Json and an optional string move without throwing); the check cannot tell.
+struct ManifestDocument {  // NOLINT(bugprone-exception-escape)
   Json json;
   std::optional<std::string> repeatedField;  // a field named twice in the manifest or a platform entry
 };

@@ -12,6 +12,7 @@ namespace palumeno::updatestep {
 
 CommandEnd runCommand(std::vector<std::string> command) {
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (auto& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::fflush(stdout);

@@ -101,6 +101,7 @@ void install(const StepPlan& plan) {
 
 std::vector<char*> argv(std::vector<std::string>& words) {
   std::vector<char*> pointers;
+  pointers.reserve(words.size() + 1);
   for (auto& word : words) pointers.push_back(word.data());
   pointers.push_back(nullptr);
   return pointers;

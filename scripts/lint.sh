@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the checks of .clang-tidy over the host's sources, each finding an error. Uses the debug
+# build's compilation database; configures it, and builds only the headers the sources include from the build
+# tree, when they are not there yet.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/debug
+[ -f "$build/compile_commands.json" ] || cmake --preset debug >/dev/null
+# The page scripts' headers are written by build steps, not by the configuration.
+mapfile -t generated < <(ninja -C "$build" -t targets all | grep -oE '^host/[^:]*/generated/embedded/[^:]*\.hpp')
+cmake --build --preset debug --target "${generated[@]}" >/dev/null
+run-clang-tidy -p "$build" -j "$(nproc)" -quiet "^$PWD/host/.*\.cpp$"
