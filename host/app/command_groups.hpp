@@ -12,8 +12,8 @@
 namespace palumeno {
 
 inline constexpr CommandGroup kCommandGroups[] = {
-    bridge::kAppGroup,     bridge::kEventGroup, bridge::kPathGroup,  bridge::kResourcesGroup, bridge::kWindowGroup,
-    bridge::kWebviewGroup, bridge::kImageGroup, bridge::kMenuGroup,  bridge::kTrayGroup,      kBusyFrameGroup,
+    bridge::kAppGroup,     bridge::kEventGroup,  bridge::kPathGroup,     bridge::kResourcesGroup, bridge::kWindowGroup,
+    bridge::kWebviewGroup, bridge::kImageGroup,  bridge::kMenuGroup,     bridge::kTrayGroup,      kBusyFrameGroup,
     shell::kShellGroup,    dialog::kDialogGroup, process::kProcessGroup, updater::kUpdaterGroup,
 };
 

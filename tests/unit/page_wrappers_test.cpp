@@ -30,10 +30,8 @@ constexpr std::string_view kScript = R"(
 
 TEST(PageWrappers, EveryKindOfWrapperIsRead) {
   PageWrappers wrappers = readPageWrappers(kScript);
-  EXPECT_EQ(wrappers.commands, (Commands{{"one", "first_command"},
-                                         {"one", "second_command"},
-                                         {"two", "only_command"},
-                                         {"three", "go"}}));
+  EXPECT_EQ(wrappers.commands,
+            (Commands{{"one", "first_command"}, {"one", "second_command"}, {"two", "only_command"}, {"three", "go"}}));
   EXPECT_EQ(wrappers.namespaces, (std::set<std::string>{"one", "two", "three"}));
 }
 

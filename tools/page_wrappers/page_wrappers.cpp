@@ -52,7 +52,8 @@ PageWrappers readPageWrappers(std::string_view script) {
   constexpr std::string_view kNamespaces = "const namespaces = {";
   if (auto at = script.find(kNamespaces); at != std::string_view::npos) {
     auto close = script.find('}', at);
-    auto object = script.substr(at + kNamespaces.size(), close == std::string_view::npos ? 0 : close - at - kNamespaces.size() + 1);
+    auto object = script.substr(at + kNamespaces.size(),
+                                close == std::string_view::npos ? 0 : close - at - kNamespaces.size() + 1);
     forEachMatch(object, key, [&](const std::cmatch& match) { wrappers.namespaces.emplace(match[1]); });
   }
   return wrappers;
@@ -60,14 +61,12 @@ PageWrappers readPageWrappers(std::string_view script) {
 
 std::vector<std::string> pageWrapperFaults(const PageWrappers& wrappers, std::span<const CommandGroup> groups) {
   std::vector<std::string> faults;
-  auto groupOf = [&](std::string_view plugin) {
-    return std::ranges::find(groups, plugin, &CommandGroup::plugin);
-  };
+  auto groupOf = [&](std::string_view plugin) { return std::ranges::find(groups, plugin, &CommandGroup::plugin); };
   for (const auto& [plugin, command] : wrappers.commands) {
     std::string name = "plugin:" + plugin + "|" + command;
     auto group = groupOf(plugin);
-    if (group == groups.end() || std::ranges::find(group->commands, command, &CommandDeclaration::name) ==
-                                     group->commands.end())
+    if (group == groups.end() ||
+        std::ranges::find(group->commands, command, &CommandDeclaration::name) == group->commands.end())
       faults.push_back("the page API sends " + name + ", which no command group declares");
     else if (group->pageNamespace.empty())
       faults.push_back("the page API sends " + name + ", but its group has no page namespace");
@@ -79,8 +78,7 @@ std::vector<std::string> pageWrapperFaults(const PageWrappers& wrappers, std::sp
                        std::string(group.plugin));
     for (const CommandDeclaration& command : group.commands)
       if (!wrappers.commands.contains({std::string(group.plugin), std::string(command.name)}))
-        faults.push_back("no page wrapper sends plugin:" + std::string(group.plugin) + "|" +
-                         std::string(command.name));
+        faults.push_back("no page wrapper sends plugin:" + std::string(group.plugin) + "|" + std::string(command.name));
   }
   return faults;
 }

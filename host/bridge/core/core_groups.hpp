@@ -28,14 +28,10 @@ inline constexpr CommandGroup kEventGroup{"event", "event", kEventCommands};
 
 // Path arithmetic over text and the folders the host resolved at start.
 inline constexpr CommandDeclaration kPathCommands[] = {
-    {"basename", CommandRuns::AtOnce},
-    {"dirname", CommandRuns::AtOnce},
-    {"extname", CommandRuns::AtOnce},
-    {"is_absolute", CommandRuns::AtOnce},
-    {"join", CommandRuns::AtOnce},
-    {"normalize", CommandRuns::AtOnce},
-    {"resolve", CommandRuns::AtOnce},
-    {"resolve_directory", CommandRuns::AtOnce},
+    {"basename", CommandRuns::AtOnce}, {"dirname", CommandRuns::AtOnce},
+    {"extname", CommandRuns::AtOnce},  {"is_absolute", CommandRuns::AtOnce},
+    {"join", CommandRuns::AtOnce},     {"normalize", CommandRuns::AtOnce},
+    {"resolve", CommandRuns::AtOnce},  {"resolve_directory", CommandRuns::AtOnce},
 };
 inline constexpr CommandGroup kPathGroup{"path", "path", kPathCommands};
 
@@ -97,11 +93,8 @@ inline constexpr CommandGroup kWebviewGroup{"webview", "webview", kWebviewComman
 // No image, menu or tray of its own exists in this host, the window is the whole interface: these answer at
 // once that they are not supported here.
 inline constexpr CommandDeclaration kImageCommands[] = {
-    {"from_bytes", CommandRuns::AtOnce},
-    {"from_path", CommandRuns::AtOnce},
-    {"new", CommandRuns::AtOnce},
-    {"rgba", CommandRuns::AtOnce},
-    {"size", CommandRuns::AtOnce},
+    {"from_bytes", CommandRuns::AtOnce}, {"from_path", CommandRuns::AtOnce}, {"new", CommandRuns::AtOnce},
+    {"rgba", CommandRuns::AtOnce},       {"size", CommandRuns::AtOnce},
 };
 inline constexpr CommandGroup kImageGroup{"image", "image", kImageCommands};
 
