@@ -100,8 +100,10 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
                                       "https://" + std::string(config_.serviceHost),
                                       {"camera", "microphone", "clipboard-read", "clipboard-write"}});
   webView.isolatedScripts.emplace_back(embedded::context_menu_guard_script);
-  webView.isolatedScripts.push_back("(" + std::string(embedded::browser_keys_guard_script) + ")(" +
-                                    (webView.devTools ? "true" : "false") + ");");
+  // Appended in place: GCC 12 warns falsely (-Wrestrict) on a chain of string additions here in a release build.
+  std::string keysGuard = "(";
+  keysGuard.append(embedded::browser_keys_guard_script).append(")(").append(webView.devTools ? "true" : "false");
+  webView.isolatedScripts.push_back(keysGuard.append(");"));
   webView.patientOrigins.push_back("https://" + std::string(config_.serviceHost));
   webView.startUrl = windowStartUrl(window);
   webView.iconPng = assets_.read("/icon.png").value_or(std::string());
