@@ -69,11 +69,8 @@ PluginRegistry servicePlugins(const HostConfig& config, platform::System& system
 }
 
 bool registerPlugin(bridge::Bridge& bridge, const Plugin& plugin) {
-  Result<Unit> added = Unit{};
-  if (plugin.group)
-    added = bridge.addGroup(*plugin.group, plugin.commands);
-  else if (!bridge.addPlugin(plugin.name, plugin.commands))
-    added = Error{"the plugin " + plugin.name + " is registered twice; the first one stays"};
+  auto added =
+      plugin.group ? bridge.addGroup(*plugin.group, plugin.commands) : bridge.addPlugin(plugin.name, plugin.commands);
   if (!added) std::cerr << added.error() << std::endl;
   return static_cast<bool>(added);
 }

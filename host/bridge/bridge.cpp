@@ -27,9 +27,11 @@ Bridge::Bridge(BridgeSettings settings, PageLink& page) : settings_(std::move(se
 
 Bridge::~Bridge() = default;
 
-bool Bridge::addPlugin(const std::string& name, CommandSet commands) {
+Result<Unit> Bridge::addPlugin(const std::string& name, CommandSet commands) {
   std::lock_guard lock(pluginsMutex_);
-  return plugins_.try_emplace(name, std::make_shared<const CommandSet>(std::move(commands))).second;
+  if (!plugins_.try_emplace(name, std::make_shared<const CommandSet>(std::move(commands))).second)
+    return Error{"the plugin " + name + " is registered twice; the first one stays"};
+  return Unit{};
 }
 
 Result<Unit> Bridge::addGroup(const CommandGroup& group, CommandSet handlers) {
@@ -47,9 +49,7 @@ Result<Unit> Bridge::addGroup(const CommandGroup& group, CommandSet handlers) {
     ++answered;
   }
   if (answered != handlers.size()) return Error{"the plugin " + plugin + " handles commands it does not declare"};
-  if (!addPlugin(plugin, std::move(handlers)))
-    return Error{"the plugin " + plugin + " is registered twice; the first one stays"};
-  return Unit{};
+  return addPlugin(plugin, std::move(handlers));
 }
 
 std::vector<std::string> Bridge::commandNames() {

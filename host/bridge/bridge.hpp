@@ -30,9 +30,9 @@ class Bridge {
   Bridge(BridgeSettings settings, PageLink& page);
   ~Bridge();
 
-  // Registers a group of commands under its name. A name already taken is refused (false) and the group
-  // registered first stays: one plugin never replaces another's commands.
-  bool addPlugin(const std::string& name, CommandSet commands);
+  // Registers a group of commands under its name. A name already taken is refused and the group registered
+  // first stays: one plugin never replaces another's commands.
+  Result<Unit> addPlugin(const std::string& name, CommandSet commands);
   // Registers a declared group's handlers: exactly one for each command it lets a page call, none for the rest,
   // each running as declared. Anything else is refused with a text that names the fault.
   Result<Unit> addGroup(const CommandGroup& group, CommandSet handlers);

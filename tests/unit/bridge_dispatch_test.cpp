@@ -49,7 +49,7 @@ class Dispatch : public ::testing::Test {
       released_.wait(lock, [this] { return release_; });
       call.ok(std::hash<std::thread::id>{}(std::this_thread::get_id()));
     });
-    bridge_.addPlugin("t", std::move(commands));
+    EXPECT_TRUE(bridge_.addPlugin("t", std::move(commands)));
   }
   ~Dispatch() override { release(); }
   void release() {
