@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/window_icon.hpp"
 #include "platform/linux/window_placement.hpp"
@@ -130,16 +131,24 @@ void WindowOperations::status(std::function<void(Result<WindowStatus>)> done) {
 }
 
 // Developer tools for the window's page, in a window of their own: opened when there are none, closed otherwise.
+// They are found in the engine's list of targets rather than by asking for the page's own: while their window is
+// still coming up the engine may not yet name them as the page's, and a second window would be asked for instead
+// of the first being closed. The window shows one page, so every developer-tools window is its (their frames
+// are targets too, and close with it).
 void WindowOperations::toggleDevTools(std::function<void(Result<Unit>)> done) {
   if (!devTools_) return done(Error{"developer tools are not available in this build"});
-  auto answered = [done](const DevToolsReply& reply) { reply.ok ? done(Unit{}) : done(Error{reply.error}); };
-  connection_.send("Target.getDevToolsTarget", {{"targetId", page_.targetId}}, {},
-                   [this, answered](const DevToolsReply& reply) {
-                     std::string open = reply.ok ? reply.result.value("targetId", "") : "";
-                     if (open.empty())
-                       return connection_.send("Target.openDevTools", {{"targetId", page_.targetId}}, {}, answered);
-                     connection_.send("Target.closeTarget", {{"targetId", open}}, {}, answered);
-                   });
+  connection_.send("Target.getTargets", {}, {}, [this, done](const DevToolsReply& reply) {
+    if (!reply.ok) return done(Error{reply.error});
+    std::vector<std::string> open;
+    const Json infos = reply.result.value("targetInfos", Json::array());
+    for (const Json& info : infos.is_array() ? infos : Json::array())
+      if (info.is_object() && info.value("url", "").starts_with("devtools://") && info.value("type", "") != "iframe")
+        open.push_back(info.value("targetId", ""));
+    auto answered = [done](const DevToolsReply& r) { r.ok ? done(Unit{}) : done(Error{r.error}); };
+    if (open.empty()) return connection_.send("Target.openDevTools", {{"targetId", page_.targetId}}, {}, answered);
+    for (std::size_t i = 0; i + 1 < open.size(); ++i) connection_.send("Target.closeTarget", {{"targetId", open[i]}});
+    connection_.send("Target.closeTarget", {{"targetId", open.back()}}, {}, answered);
+  });
 }
 
 void WindowOperations::bringToFront(std::function<void(Result<Unit>)> done) {
