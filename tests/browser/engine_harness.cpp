@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <stdexcept>
 
 namespace palumeno::testing {
@@ -128,9 +129,10 @@ std::vector<std::string> EngineHarness::loadedUrls() const {
 
 template <typename F>
 auto EngineHarness::onLoop(F task) -> decltype(task()) {
-  std::packaged_task<decltype(task())()> packaged(std::move(task));
-  auto result = packaged.get_future();
-  loop_.post([&packaged] { packaged(); });
+  // Shared with the loop: a task that runs after the wait has given up must still find it.
+  auto packaged = std::make_shared<std::packaged_task<decltype(task())()>>(std::move(task));
+  auto result = packaged->get_future();
+  loop_.post([packaged] { (*packaged)(); });
   if (result.wait_for(20s) != std::future_status::ready) throw std::runtime_error("the host's loop does not answer");
   return result.get();
 }

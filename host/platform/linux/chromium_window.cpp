@@ -301,7 +301,7 @@ std::uintptr_t ChromiumWindow::nativeHandle() const {
 }
 
 void ChromiumWindow::sendToFrame(const std::string& frameId, const std::string& method, Json params,
-                                 DevToolsConnection::ReplyHandler done) {
+                                 DevToolsChannel::ReplyHandler done) {
   REQUIRE_MAIN_THREAD(mainThread_);
   const auto* frame = documents_.frame(frameId);
   connection_->send(method, std::move(params), frame ? frame->sessionId : page_.sessionId, std::move(done));
@@ -318,12 +318,12 @@ void ChromiumWindow::setOffline(bool offline) {
   }
 }
 
-void ChromiumWindow::sendToPage(const std::string& method, Json params, DevToolsConnection::ReplyHandler done) {
+void ChromiumWindow::sendToPage(const std::string& method, Json params, DevToolsChannel::ReplyHandler done) {
   REQUIRE_MAIN_THREAD(mainThread_);
   connection_->send(method, std::move(params), page_.sessionId, std::move(done));
 }
 
-void ChromiumWindow::sendToBrowser(const std::string& method, Json params, DevToolsConnection::ReplyHandler done) {
+void ChromiumWindow::sendToBrowser(const std::string& method, Json params, DevToolsChannel::ReplyHandler done) {
   REQUIRE_MAIN_THREAD(mainThread_);
   connection_->send(method, std::move(params), {}, std::move(done));
 }

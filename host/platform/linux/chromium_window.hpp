@@ -43,12 +43,12 @@ class ChromiumWindow final : public WebViewWindow {
   // For tests: the engine's own network emulation, on every frame's session.
   void setOffline(bool offline);
   // For tests: a raw protocol command on the top page's session.
-  void sendToPage(const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
+  void sendToPage(const std::string& method, Json params, DevToolsChannel::ReplyHandler done);
   // The same to the engine itself, on no session.
-  void sendToBrowser(const std::string& method, Json params, DevToolsConnection::ReplyHandler done);
+  void sendToBrowser(const std::string& method, Json params, DevToolsChannel::ReplyHandler done);
   // The same on the session of a frame's document (the page's own when the frame runs in the page's process).
   void sendToFrame(const std::string& frameId, const std::string& method, Json params,
-                   DevToolsConnection::ReplyHandler done);
+                   DevToolsChannel::ReplyHandler done);
   pid_t enginePid() const;
 
  private:

@@ -19,7 +19,7 @@ constexpr auto kListenersGrace = std::chrono::seconds(2);
 
 }  // namespace
 
-CloseRequests::CloseRequests(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page, Wiring wiring)
+CloseRequests::CloseRequests(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page, Wiring wiring)
     : loop_(loop), connection_(connection), page_(page), wiring_(std::move(wiring)) {}
 
 CloseRequests::~CloseRequests() { *alive_ = false; }

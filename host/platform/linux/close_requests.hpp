@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_protocol.hpp"
 #include "platform/linux/page_target.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -29,7 +29,7 @@ class CloseRequests {
   struct Wiring {
     std::function<void()> requested;  // tells the pages; their listeners run before the window closes
   };
-  CloseRequests(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page, Wiring wiring);
+  CloseRequests(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page, Wiring wiring);
   CloseRequests(const CloseRequests&) = delete;
   CloseRequests& operator=(const CloseRequests&) = delete;
   ~CloseRequests();
@@ -52,7 +52,7 @@ class CloseRequests {
   void closeWindow();
 
   EventLoop& loop_;
-  DevToolsConnection& connection_;
+  DevToolsChannel& connection_;
   const PageTarget& page_;
   Wiring wiring_;
   // Frames with a navigation under way, until the engine's question for it, its new document or a few seconds.

@@ -3,41 +3,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <glib-unix.h>
-#include <iostream>
-#include <optional>
 #include <unistd.h>
-#include <vector>
 
 namespace palumeno::platform::linuxos {
-namespace {
-
-// The engine's own messages nest a few levels; values a page hands it nest as deep as the page likes.
-constexpr std::size_t kMaxEngineJsonDepth = 64;
-
-// Every byte from the engine is read by type: a field of another type than the protocol's is no reason to
-// throw. The field, or `absent` when there is none; nothing when it is there with another type than `absent`.
-std::optional<Json> fieldOf(const Json& object, const char* name, Json absent) {
-  auto it = object.find(name);
-  if (it == object.end()) return absent;
-  if (it->type() != absent.type()) return std::nullopt;
-  return *it;
-}
-
-DevToolsReply readReply(const Json& message) {
-  if (auto error = message.find("error"); error != message.end()) {
-    auto text = error->is_object() ? fieldOf(*error, "message", Json("unknown error")) : std::nullopt;
-    return DevToolsReply{false, Json::object(), text ? text->get<std::string>() : "unknown error"};
-  }
-  // Handlers read the result as an object.
-  auto result = fieldOf(message, "result", Json::object());
-  if (!result) return DevToolsReply{false, Json::object(), "the web engine's reply is malformed"};
-  return DevToolsReply{true, std::move(*result), {}};
-}
-
-}  // namespace
 
 DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed)
-    : writeFd_(writeFd), readFd_(readFd), onEvent_(std::move(onEvent)), onClosed_(std::move(onClosed)) {
+    : writeFd_(writeFd), readFd_(readFd), messages_(std::move(onEvent)), onClosed_(std::move(onClosed)) {
   REQUIRE_MAIN_THREAD(mainThread_);
   for (int fd : {writeFd_, readFd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   readWatch_ = g_unix_fd_add(readFd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
@@ -47,7 +18,7 @@ DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onE
 DevToolsConnection::~DevToolsConnection() {
   // The owner is going away: nobody is left to tell.
   onClosed_ = nullptr;
-  pending_.clear();
+  messages_.forget();
   shutDown();
 }
 
@@ -61,10 +32,7 @@ void DevToolsConnection::shutDown() {
   bool wasOpen = !closed_;
   closed_ = true;
   // Nobody will answer the commands still waiting.
-  auto waiting = std::move(pending_);
-  pending_.clear();
-  for (auto& [id, p] : waiting)
-    if (p.handler) p.handler(DevToolsReply{false, Json::object(), "the web engine's connection is closed"});
+  messages_.abandonAll("the web engine's connection is closed");
   if (wasOpen && onClosed_) onClosed_();
 }
 
@@ -75,34 +43,14 @@ void DevToolsConnection::send(const std::string& method, Json params, const std:
     if (onReply) onReply(DevToolsReply{false, Json::object(), "the web engine's connection is closed"});
     return;
   }
-  std::int64_t id = nextId_++;
-  // Written out by hand around the parameters, which may carry megabytes (a response body): a JSON object
-  // holding them would be one more copy of it all.
-  outbox_ += "{\"id\":" + std::to_string(id) +
-             ",\"method\":" + Json(method).dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (!sessionId.empty())
-    outbox_ += ",\"sessionId\":" + Json(sessionId).dump(-1, ' ', false, Json::error_handler_t::replace);
-  outbox_ += ",\"params\":";
-  outbox_ += params.dump(-1, ' ', false, Json::error_handler_t::replace);
-  outbox_ += "}";
+  messages_.appendCommand(outbox_, method, params, sessionId, std::move(onReply));
   outbox_.push_back('\0');
-  pending_.emplace(id, Pending{std::move(onReply), sessionId});
   writeQueued();
 }
 
 void DevToolsConnection::abandon(const std::string& sessionId) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  std::vector<ReplyHandler> waiting;
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    if (it->second.sessionId != sessionId) {
-      ++it;
-      continue;
-    }
-    if (it->second.handler) waiting.push_back(std::move(it->second.handler));
-    it = pending_.erase(it);
-  }
-  // Answered after the table is settled: a handler may send again.
-  for (auto& handler : waiting) handler(DevToolsReply{false, Json::object(), "the page's renderer is gone"});
+  messages_.abandon(sessionId, "the page's renderer is gone");
 }
 
 int DevToolsConnection::onWritable(int, unsigned, void* self) {
@@ -144,8 +92,11 @@ int DevToolsConnection::onReadable(int, unsigned, void* self) {
 }
 
 void DevToolsConnection::readAvailable() {
+  // A page that floods the engine with messages keeps the pipe full: after a turn's worth the loop gets its
+  // turn back, so that the host's own tasks still run and the pipe's back-pressure slows the engine down.
+  constexpr int kReadsPerTurn = 16;
   char buffer[65536];
-  for (;;) {
+  for (int reads = 0; reads < kReadsPerTurn; ++reads) {
     ssize_t n = read(readFd_, buffer, sizeof buffer);
     if (n > 0) {
       std::size_t scanFrom = inbox_.size();
@@ -154,7 +105,7 @@ void DevToolsConnection::readAvailable() {
       for (std::size_t end; (end = inbox_.find('\0', scanFrom)) != std::string::npos; scanFrom = start) {
         std::string message = inbox_.substr(start, end - start);
         start = end + 1;
-        dispatch(message);
+        messages_.receive(message);
         if (closed_) return;
       }
       inbox_.erase(0, start);
@@ -167,32 +118,6 @@ void DevToolsConnection::readAvailable() {
     shutDown();
     return;
   }
-}
-
-void DevToolsConnection::dispatch(std::string_view text) {
-  // A page decides much of what the engine sends (values it returns, texts it posts): what lies deeper than
-  // the host reads is left out while parsing, so the message itself still arrives.
-  auto shallow = [](int depth, Json::parse_event_t event, Json&) {
-    bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-    return !opens || static_cast<std::size_t>(depth) <= kMaxEngineJsonDepth;
-  };
-  Json message = Json::parse(text, shallow, false);
-  if (!message.is_object()) return;
-  if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
-    auto it = pending_.find(id->get<std::int64_t>());
-    if (it == pending_.end()) return;
-    ReplyHandler handler = std::move(it->second.handler);
-    pending_.erase(it);
-    if (handler) deliver([&] { handler(readReply(message)); });
-    return;
-  }
-  // An event the engine sent out of shape is dropped: every handler may read its params as an object.
-  auto method = message.find("method");
-  if (method == message.end() || !method->is_string() || !onEvent_) return;
-  auto params = fieldOf(message, "params", Json::object());
-  auto sessionId = fieldOf(message, "sessionId", Json(""));
-  if (!params || !sessionId) return;
-  deliver([&] { onEvent_(method->get<std::string>(), *params, sessionId->get<std::string>()); });
 }
 
 }  // namespace palumeno::platform::linuxos

@@ -44,7 +44,7 @@ bool sameDisk(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-Downloads::Downloads(DevToolsConnection& connection, std::filesystem::path staging,
+Downloads::Downloads(DevToolsChannel& connection, std::filesystem::path staging,
                      std::vector<std::string> allowedOrigins, AskFrame askFrame)
     : connection_(connection),
       staging_(std::move(staging)),

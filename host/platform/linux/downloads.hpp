@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_protocol.hpp"
 
 namespace palumeno::platform::linuxos {
 
@@ -20,7 +20,7 @@ class Downloads {
   // Evaluates a script in the host's own world of a frame; the reply is the script's value, or none.
   using AskFrame =
       std::function<void(const std::string& frameId, const std::string& script, std::function<void(const Json*)>)>;
-  Downloads(DevToolsConnection& connection, std::filesystem::path staging, std::vector<std::string> allowedOrigins,
+  Downloads(DevToolsChannel& connection, std::filesystem::path staging, std::vector<std::string> allowedOrigins,
             AskFrame askFrame);
   ~Downloads();
   Downloads(const Downloads&) = delete;
@@ -43,7 +43,7 @@ class Downloads {
   void save(const std::string& guid);
   std::filesystem::path stagedFile(const std::string& guid) const { return staging_ / guid; }
 
-  DevToolsConnection& connection_;
+  DevToolsChannel& connection_;
   std::filesystem::path staging_;
   std::vector<std::string> allowedOrigins_;
   AskFrame askFrame_;

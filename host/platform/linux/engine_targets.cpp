@@ -2,7 +2,7 @@
 
 namespace palumeno::platform::linuxos {
 
-EngineTargets::EngineTargets(DevToolsConnection& connection, const PageTarget& page, const WebViewSpec& webView)
+EngineTargets::EngineTargets(DevToolsChannel& connection, const PageTarget& page, const WebViewSpec& webView)
     : connection_(connection), page_(page), webView_(webView) {}
 
 void EngineTargets::start() {

@@ -1,6 +1,6 @@
 #pragma once
 // The engine around the one page: what it may ask of the user, and the other pages it makes.
-#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_protocol.hpp"
 #include "platform/linux/page_target.hpp"
 #include "platform/web_view_window.hpp"
 
@@ -8,7 +8,7 @@ namespace palumeno::platform::linuxos {
 
 class EngineTargets {
  public:
-  EngineTargets(DevToolsConnection& connection, const PageTarget& page, const WebViewSpec& webView);
+  EngineTargets(DevToolsChannel& connection, const PageTarget& page, const WebViewSpec& webView);
 
   // At the engine's start, once the window's page is known: other targets are watched for, and the engine's
   // permissions set.
@@ -22,7 +22,7 @@ class EngineTargets {
   // The host's grants, and a refusal for everything else.
   void grantPermissions();
 
-  DevToolsConnection& connection_;
+  DevToolsChannel& connection_;
   const PageTarget& page_;
   const WebViewSpec& webView_;
 };

@@ -13,8 +13,8 @@ constexpr auto kRecoveryGrace = 10s;
 
 }  // namespace
 
-EngineWatch::EngineWatch(EventLoop& loop, DevToolsConnection& connection, Limits limits,
-                         std::function<void()> browserHung, std::function<void(const std::string&)> rendererHung,
+EngineWatch::EngineWatch(EventLoop& loop, DevToolsChannel& connection, Limits limits, std::function<void()> browserHung,
+                         std::function<void(const std::string&)> rendererHung,
                          std::function<void(const std::string&)> rendererAnswered)
     : loop_(loop),
       connection_(connection),

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_protocol.hpp"
 
 namespace palumeno::platform::linuxos {
 
@@ -19,7 +19,7 @@ class EngineWatch {
     std::chrono::milliseconds browser;
     std::chrono::milliseconds renderer;
   };
-  EngineWatch(EventLoop& loop, DevToolsConnection& connection, Limits limits, std::function<void()> browserHung,
+  EngineWatch(EventLoop& loop, DevToolsChannel& connection, Limits limits, std::function<void()> browserHung,
               std::function<void(const std::string& sessionId)> rendererHung,
               std::function<void(const std::string& sessionId)> rendererAnswered);
   ~EngineWatch();
@@ -44,7 +44,7 @@ class EngineWatch {
   void ask(const std::string& sessionId, Probe& probe);
 
   EventLoop& loop_;
-  DevToolsConnection& connection_;
+  DevToolsChannel& connection_;
   Limits limits_;
   std::function<void()> browserHung_;
   std::function<void(const std::string&)> rendererHung_;

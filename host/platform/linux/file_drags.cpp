@@ -17,7 +17,7 @@ constexpr auto kDragLeaveGrace = 150ms;
 
 }  // namespace
 
-FileDrags::FileDrags(EventLoop& loop, DevToolsConnection& connection, bool enabled, const WindowEvents& events,
+FileDrags::FileDrags(EventLoop& loop, DevToolsChannel& connection, bool enabled, const WindowEvents& events,
                      Wiring wiring)
     : loop_(loop), connection_(connection), enabled_(enabled), events_(events), wiring_(std::move(wiring)) {}
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_protocol.hpp"
 #include "platform/linux/view_metrics.hpp"
 #include "platform/web_view_window.hpp"
 
@@ -28,7 +28,7 @@ class FileDrags {
     std::function<void(Paths)> readDraggedFiles;
   };
   // `enabled`: whether the window takes drops over; `events.fileDrag` hears of the drags.
-  FileDrags(EventLoop& loop, DevToolsConnection& connection, bool enabled, const WindowEvents& events, Wiring wiring);
+  FileDrags(EventLoop& loop, DevToolsChannel& connection, bool enabled, const WindowEvents& events, Wiring wiring);
   ~FileDrags();
   FileDrags(const FileDrags&) = delete;
   FileDrags& operator=(const FileDrags&) = delete;
@@ -48,7 +48,7 @@ class FileDrags {
   void readDroppedPaths(const std::string& sessionId, int contextId, long long dropId, int count, Paths done);
 
   EventLoop& loop_;
-  DevToolsConnection& connection_;
+  DevToolsChannel& connection_;
   bool enabled_;
   const WindowEvents& events_;
   Wiring wiring_;

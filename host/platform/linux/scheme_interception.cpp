@@ -31,7 +31,7 @@ std::string unbase64(const std::string& text) {
 
 }  // namespace
 
-SchemeInterception::SchemeInterception(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page,
+SchemeInterception::SchemeInterception(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page,
                                        const WebViewSpec& webView, std::function<bool()> finished)
     : loop_(loop), connection_(connection), page_(page), webView_(webView), finished_(std::move(finished)) {}
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_protocol.hpp"
 #include "platform/linux/page_target.hpp"
 #include "platform/web_view_window.hpp"
 
@@ -20,8 +20,8 @@ namespace palumeno::platform::linuxos {
 class SchemeInterception {
  public:
   // `finished` tells that the window is closed, failed or ended: nothing more is sent for it.
-  SchemeInterception(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page,
-                     const WebViewSpec& webView, std::function<bool()> finished);
+  SchemeInterception(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page, const WebViewSpec& webView,
+                     std::function<bool()> finished);
   ~SchemeInterception();
   SchemeInterception(const SchemeInterception&) = delete;
   SchemeInterception& operator=(const SchemeInterception&) = delete;
@@ -46,7 +46,7 @@ class SchemeInterception {
   void sendShellPage(std::uint64_t load, int attempt);
 
   EventLoop& loop_;
-  DevToolsConnection& connection_;
+  DevToolsChannel& connection_;
   const PageTarget& page_;
   const WebViewSpec& webView_;
   std::function<bool()> finished_;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_protocol.hpp"
 #include "platform/web_view_window.hpp"
 
 namespace palumeno::platform::linuxos {

@@ -21,7 +21,7 @@ constexpr auto kPlacementRetry = 25ms;
 
 }  // namespace
 
-WindowOperations::WindowOperations(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page,
+WindowOperations::WindowOperations(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page,
                                    const WindowSpec& window, bool devTools, const WindowEvents& events, Wiring wiring)
     : loop_(loop),
       connection_(connection),

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/devtools_connection.hpp"
+#include "platform/linux/engine_protocol.hpp"
 #include "platform/linux/page_target.hpp"
 #include "platform/linux/view_metrics.hpp"
 #include "platform/web_view_window.hpp"
@@ -32,7 +32,7 @@ class WindowOperations {
     Evaluate evaluate;
   };
   // `devTools`: whether developer tools may open for the web view.
-  WindowOperations(EventLoop& loop, DevToolsConnection& connection, const PageTarget& page, const WindowSpec& window,
+  WindowOperations(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page, const WindowSpec& window,
                    bool devTools, const WindowEvents& events, Wiring wiring);
   ~WindowOperations();
   WindowOperations(const WindowOperations&) = delete;
@@ -64,7 +64,7 @@ class WindowOperations {
   void bringToFront(std::function<void(Result<Unit>)> done);
 
   EventLoop& loop_;
-  DevToolsConnection& connection_;
+  DevToolsChannel& connection_;
   const PageTarget& page_;
   const WindowSpec& window_;
   bool devTools_;
