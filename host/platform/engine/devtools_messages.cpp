@@ -88,8 +88,10 @@ void DevToolsMessages::abandonAll(const std::string& why) { answer(std::exchange
 
 // Answered after the table is settled: a handler may send again.
 void DevToolsMessages::answer(std::map<std::int64_t, Pending> waiting, const std::string& why) {
-  for (auto& [id, p] : waiting)
-    if (p.handler) deliver([&] { p.handler(DevToolsReply{false, Json::object(), why}); });
+  for (auto& entry : waiting) {
+    ReplyHandler& handler = entry.second.handler;
+    if (handler) deliver([&] { handler(DevToolsReply{false, Json::object(), why}); });
+  }
 }
 
 }  // namespace palumeno::platform::engine
