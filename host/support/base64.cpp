@@ -71,4 +71,19 @@ Result<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
   return bytes;
 }
 
+std::string base64Encode(std::string_view bytes) {
+  std::string text((bytes.size() + 2) / 3 * 4, kPad);
+  std::size_t out = 0;
+  auto byte = [&](std::size_t at) {
+    return at < bytes.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) : 0u;
+  };
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::uint32_t group = byte(at) << 16 | byte(at + 1) << 8 | byte(at + 2);
+    const std::size_t symbols = std::min<std::size_t>(bytes.size() - at, 3) + 1;
+    for (std::size_t i = 0; i < symbols; ++i) text[out + i] = kAlphabet[(group >> (18 - 6 * i)) & 0x3F];
+    out += 4;
+  }
+  return text;
+}
+
 }  // namespace palumeno

@@ -2,6 +2,7 @@
 // Standard base64 (RFC 4648 alphabet with "+" and "/", padding required), as the updater's key and
 // signatures are written.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,5 +15,7 @@ namespace palumeno {
 // "Invalid input length: {symbols}", "Invalid last symbol {byte}, offset {index}." and "Invalid padding".
 // A "=" followed by a symbol counts as an invalid symbol.
 Result<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+// Padded, in one string of the exact length: bodies of megabytes pass through it.
+std::string base64Encode(std::string_view bytes);
 
 }  // namespace palumeno

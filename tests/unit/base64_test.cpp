@@ -34,6 +34,21 @@ TEST(Base64Decode, DecodesCanonicalText) {
     const auto bytes = base64Decode(text);
     ASSERT_TRUE(bytes.ok()) << text << ": " << bytes.error();
     EXPECT_EQ(*bytes, bytesOf(decoded)) << text;
+    // The same vectors the other way.
+    EXPECT_EQ(base64Encode(decoded), text) << text;
+  }
+}
+
+TEST(Base64Encode, EveryByteAndLengthComesBackWhole) {
+  std::string bytes;
+  for (int i = 0; i < 256 * 3 + 2; ++i) bytes.push_back(static_cast<char>(i * 7 % 256));
+  for (std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255}, bytes.size()}) {
+    const std::string part = bytes.substr(0, length);
+    const std::string text = base64Encode(part);
+    EXPECT_EQ(text.size(), (length + 2) / 3 * 4);
+    const auto back = base64Decode(text);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, bytesOf(part)) << length;
   }
 }
 

@@ -1,5 +1,5 @@
 // The window's bookkeeping of sessions, frames and execution contexts, and whom a posted text is credited to.
-#include "platform/linux/document_registry.hpp"
+#include "platform/engine/document_registry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 namespace {
 
 std::vector<std::string> frameIds(const DocumentRegistry& documents) {
@@ -145,4 +145,4 @@ TEST(DocumentRegistry, AForgottenFrameTakesNothingElseWithIt) {
 }
 
 }  // namespace
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

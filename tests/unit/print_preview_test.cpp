@@ -2,9 +2,9 @@
 // open. The target descriptions are the engine's, as it reports them.
 #include <gtest/gtest.h>
 
-#include "platform/linux/engine_targets.hpp"
+#include "platform/engine/engine_targets.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 namespace {
 
 // The preview as the engine reports it once it is shown.
@@ -53,4 +53,4 @@ TEST(PrintPreview, OnlyTheEnginesOwnPreviewIsKept) {
 }
 
 }  // namespace
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

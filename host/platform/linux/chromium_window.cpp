@@ -8,7 +8,7 @@
 #include "platform/linux/engine_command_line.hpp"
 #include "platform/linux/outside_schemes.hpp"
 #include "platform/linux/profile_preferences.hpp"
-#include "platform/linux/session_setup.hpp"
+#include "platform/engine/session_setup.hpp"
 #include "platform/linux/stopped_processes.hpp"
 #include "support/url.hpp"
 
@@ -67,12 +67,12 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
         w->onEvent(method, params, session);
       },
       [w] { w->onConnectionClosed(); });
-  w->watch_ = std::make_unique<EngineWatch>(
-      loop, *w->connection_, EngineWatch::Limits{options.hangTimeout, options.rendererHangTimeout},
+  w->watch_ = std::make_unique<engine::EngineWatch>(
+      loop, *w->connection_, engine::EngineWatch::Limits{options.hangTimeout, options.rendererHangTimeout},
       [w] { w->fail("the web engine stopped responding"); },
       [w](const std::string& sessionId) { w->onRendererHung(sessionId); },
       [w](const std::string& sessionId) { w->onRendererAnswered(sessionId); });
-  w->busy_ = std::make_unique<BusyFrames>(
+  w->busy_ = std::make_unique<engine::BusyFrames>(
       loop, options.busyFrameGrace, [w](const std::string& sessionId, const std::string& frameId) {
         std::cerr << "a busy framed page of the web view is loaded again" << std::endl;
         if (w->events_.frameAnswering) w->events_.frameAnswering(frameId);
@@ -93,14 +93,15 @@ void ChromiumWindow::wireParts() {
           .evaluate =
               [this](const std::string& script, const std::string& frameId,
                      std::function<void(Result<std::string>)> done) { evaluate(script, frameId, std::move(done)); }});
-  schemes_ = std::make_unique<SchemeInterception>(loop_, *connection_, page_, webView_, finished);
-  drags_ = std::make_unique<FileDrags>(
+  schemes_ = std::make_unique<engine::SchemeInterception>(loop_, *connection_, page_, webView_, finished);
+  drags_ = std::make_unique<engine::FileDrags>(
       loop_, *connection_, window_.dragDropEnabled, events_,
-      FileDrags::Wiring{
+      engine::FileDrags::Wiring{
           .finished = finished,
           .view = [this] { return windowOps_->view(); },
-          .readDraggedFiles = [this](FileDrags::Paths done) { windowOps_->readDraggedFiles(std::move(done)); }});
-  targets_ = std::make_unique<EngineTargets>(*connection_, page_, webView_);
+          .readDraggedFiles =
+              [this](engine::FileDrags::Paths done) { windowOps_->readDraggedFiles(std::move(done)); }});
+  targets_ = std::make_unique<engine::EngineTargets>(*connection_, page_, webView_);
   // The shell page's own origin and the framed service's are the ones whose clicks may save a file.
   std::vector<std::string> ownOrigins = webView_.patientOrigins;
   if (auto start = parseUrl(webView_.startUrl)) ownOrigins.push_back(start->origin());
@@ -109,8 +110,8 @@ void ChromiumWindow::wireParts() {
       [this](const std::string& frameId, const std::string& script, std::function<void(const Json*)> done) {
         askFrame(frameId, script, std::move(done));
       });
-  closes_ = std::make_unique<CloseRequests>(
-      loop_, *connection_, page_, CloseRequests::Wiring{.requested = [this] {
+  closes_ = std::make_unique<engine::CloseRequests>(
+      loop_, *connection_, page_, engine::CloseRequests::Wiring{.requested = [this] {
         if (!finished_ && events_.windowChanged)
           events_.windowChanged(WindowChange{.kind = WindowChange::Kind::CloseRequested});
       }});
@@ -177,7 +178,7 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
 }
 
 void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<void()> ready) {
-  auto commands = sessionSetup(webView_, window_.dragDropEnabled, offline_);
+  auto commands = engine::sessionSetup(webView_, window_.dragDropEnabled, offline_);
   auto left = std::make_shared<int>(static_cast<int>(commands.size()));
   for (auto& [method, params] : commands)
     connection_->send(method, std::move(params), sessionId, countdown(left, ready));

@@ -7,17 +7,17 @@
 #include "platform/event_loop.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/linux/devtools_connection.hpp"
-#include "platform/linux/document_registry.hpp"
+#include "platform/engine/document_registry.hpp"
 #include "platform/linux/downloads.hpp"
 #include "platform/linux/engine_options.hpp"
 #include "platform/linux/engine_process.hpp"
-#include "platform/linux/engine_targets.hpp"
-#include "platform/linux/busy_frames.hpp"
-#include "platform/linux/close_requests.hpp"
-#include "platform/linux/engine_watch.hpp"
-#include "platform/linux/file_drags.hpp"
-#include "platform/linux/page_target.hpp"
-#include "platform/linux/scheme_interception.hpp"
+#include "platform/engine/engine_targets.hpp"
+#include "platform/engine/busy_frames.hpp"
+#include "platform/engine/close_requests.hpp"
+#include "platform/engine/engine_watch.hpp"
+#include "platform/engine/file_drags.hpp"
+#include "platform/engine/page_target.hpp"
+#include "platform/engine/scheme_interception.hpp"
 #include "platform/linux/window_operations.hpp"
 #include "platform/web_view_window.hpp"
 
@@ -96,16 +96,16 @@ class ChromiumWindow final : public WebViewWindow {
   WindowEvents events_;
   std::unique_ptr<EngineProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
-  std::unique_ptr<EngineWatch> watch_;
-  std::unique_ptr<BusyFrames> busy_;
-  PageTarget page_;
-  DocumentRegistry documents_;
+  std::unique_ptr<engine::EngineWatch> watch_;
+  std::unique_ptr<engine::BusyFrames> busy_;
+  engine::PageTarget page_;
+  engine::DocumentRegistry documents_;
   std::unique_ptr<WindowOperations> windowOps_;
-  std::unique_ptr<SchemeInterception> schemes_;
-  std::unique_ptr<FileDrags> drags_;
-  std::unique_ptr<EngineTargets> targets_;
+  std::unique_ptr<engine::SchemeInterception> schemes_;
+  std::unique_ptr<engine::FileDrags> drags_;
+  std::unique_ptr<engine::EngineTargets> targets_;
   std::unique_ptr<Downloads> downloads_;
-  std::unique_ptr<CloseRequests> closes_;
+  std::unique_ptr<engine::CloseRequests> closes_;
   bool offline_ = false;
   bool navigated_ = false;  // the placeholder has made way for the start page
   bool finished_ = false;   // closed, failed or ended by the user: no more events

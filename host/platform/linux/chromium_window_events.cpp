@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/linux/session_setup.hpp"
+#include "platform/engine/session_setup.hpp"
 
 namespace palumeno::platform::linuxos {
 
@@ -73,14 +73,14 @@ void ChromiumWindow::onContextCreated(const Json& params, const std::string& ses
   const Json& aux = context.value("auxData", Json::object());
   if (aux.value("isDefault", false))
     documents_.contextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""), context.value("origin", ""));
-  else if (aux.value("type", "") == "isolated" && context.value("name", "") == kHostWorld)
+  else if (aux.value("type", "") == "isolated" && context.value("name", "") == engine::kHostWorld)
     documents_.hostContextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""));
 }
 
 void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sessionId) {
   std::string name = params.value("name", "");
-  if (name == kHostWorldBinding) return onHostWorldReport(params, sessionId);
-  if (name != kBindingName) return;
+  if (name == engine::kHostWorldBinding) return onHostWorldReport(params, sessionId);
+  if (name != engine::kBindingName) return;
   auto sender = documents_.sender(sessionId, params.value("executionContextId", 0));
   if (sender && events_.message)
     events_.message(PageMessage{params.value("payload", ""), sender->sourceUrl, sender->frameId});
@@ -120,7 +120,7 @@ void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sess
   // that ran in processes of their own.
   if (top)
     for (const auto& id : documents_.framesOtherThan(page_.targetId)) forgetFrame(id);
-  documents_.frameNavigated(frame.value("id", ""), DocumentRegistry::Frame{parent, url, sessionId});
+  documents_.frameNavigated(frame.value("id", ""), engine::DocumentRegistry::Frame{parent, url, sessionId});
   // The engine's error page commits in place of a document whose server never answered.
   std::string unreachable = frame.value("unreachableUrl", "");
   if (!unreachable.empty() && parent == page_.targetId && events_.frameUnreachable)

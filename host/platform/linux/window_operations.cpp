@@ -21,7 +21,7 @@ constexpr auto kPlacementRetry = 25ms;
 
 }  // namespace
 
-WindowOperations::WindowOperations(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page,
+WindowOperations::WindowOperations(EventLoop& loop, DevToolsChannel& connection, const engine::PageTarget& page,
                                    const WindowSpec& window, bool devTools, const WindowEvents& events, Wiring wiring)
     : loop_(loop),
       connection_(connection),
@@ -205,19 +205,19 @@ void WindowOperations::perform(WindowAction action, std::function<void(Result<Un
 }
 
 void WindowOperations::onViewReport(const Json& report) {
-  ViewMetrics now;
+  engine::ViewMetrics now;
   const Json inner = report.value("inner", Json::array()), outer = report.value("outer", Json::array());
-  now.innerWidth = numberAt(inner, 0), now.innerHeight = numberAt(inner, 1);
-  now.outerWidth = numberAt(outer, 0), now.outerHeight = numberAt(outer, 1);
+  now.innerWidth = engine::numberAt(inner, 0), now.innerHeight = engine::numberAt(inner, 1);
+  now.outerWidth = engine::numberAt(outer, 0), now.outerHeight = engine::numberAt(outer, 1);
   now.scale = report.value("dpr", 0.0);
   now.dark = report.value("dark", false);
   // A document that is only starting may not know its size yet.
   if (!(now.innerWidth > 0 && now.innerHeight > 0 && now.scale > 0)) return;
-  std::optional<ViewMetrics> before = view_;
+  std::optional<engine::ViewMetrics> before = view_;
   view_ = now;
   // The first word is where things stand, not a change.
   if (!before || !events_.windowChanged || wiring_.finished()) return;
-  auto physical = [](const ViewMetrics& m) {
+  auto physical = [](const engine::ViewMetrics& m) {
     return std::pair{static_cast<int>(std::lround(m.innerWidth * m.scale)),
                      static_cast<int>(std::lround(m.innerHeight * m.scale))};
   };

@@ -11,8 +11,8 @@
 
 #include "platform/event_loop.hpp"
 #include "platform/linux/engine_protocol.hpp"
-#include "platform/linux/page_target.hpp"
-#include "platform/linux/view_metrics.hpp"
+#include "platform/engine/page_target.hpp"
+#include "platform/engine/view_metrics.hpp"
 #include "platform/web_view_window.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -32,8 +32,8 @@ class WindowOperations {
     Evaluate evaluate;
   };
   // `devTools`: whether developer tools may open for the web view.
-  WindowOperations(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page, const WindowSpec& window,
-                   bool devTools, const WindowEvents& events, Wiring wiring);
+  WindowOperations(EventLoop& loop, DevToolsChannel& connection, const engine::PageTarget& page,
+                   const WindowSpec& window, bool devTools, const WindowEvents& events, Wiring wiring);
   ~WindowOperations();
   WindowOperations(const WindowOperations&) = delete;
   WindowOperations& operator=(const WindowOperations&) = delete;
@@ -54,7 +54,7 @@ class WindowOperations {
 
   // What the top document's host world said of the web view's size, scale and theme.
   void onViewReport(const Json& report);
-  const std::optional<ViewMetrics>& view() const { return view_; }
+  const std::optional<engine::ViewMetrics>& view() const { return view_; }
   // The window is gone (its page detached, or X11 saw it end): said once.
   void reportDestroyed();
 
@@ -65,7 +65,7 @@ class WindowOperations {
 
   EventLoop& loop_;
   DevToolsChannel& connection_;
-  const PageTarget& page_;
+  const engine::PageTarget& page_;
   const WindowSpec& window_;
   bool devTools_;
   const WindowEvents& events_;
@@ -73,7 +73,7 @@ class WindowOperations {
   std::string title_;
   std::unique_ptr<X11WindowGuard> x11_;
   // What the top document last said of the web view, in its CSS pixels.
-  std::optional<ViewMetrics> view_;
+  std::optional<engine::ViewMetrics> view_;
   bool destroyedReported_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,11 +1,11 @@
-#include "platform/linux/session_setup.hpp"
+#include "platform/engine/session_setup.hpp"
 
 #include "embedded/close_guard_script.hpp"
 #include "embedded/close_request_script.hpp"
 #include "embedded/drop_capture_script.hpp"
 #include "embedded/window_watch_script.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 namespace {}  // namespace
 
 std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webView, bool dragDrop, bool offline) {
@@ -41,4 +41,4 @@ std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webVie
   return commands;
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -1,9 +1,9 @@
-#include "platform/linux/engine_watch.hpp"
+#include "platform/engine/engine_watch.hpp"
 
 #include <utility>
 #include <vector>
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 namespace {
 
 using namespace std::chrono_literals;
@@ -94,4 +94,4 @@ void EngineWatch::tick() {
   });
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -3,11 +3,11 @@
 // has found and attached it.
 #include <string>
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 struct PageTarget {
   std::string targetId;  // also the id of the top frame
   std::string sessionId;
 };
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -9,7 +9,7 @@
 
 #include "platform/web_view_window.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 class DocumentRegistry {
  public:
@@ -75,4 +75,4 @@ class DocumentRegistry {
   std::map<ContextKey, std::string> hostContexts_;
 };
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

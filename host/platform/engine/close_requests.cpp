@@ -1,8 +1,8 @@
-#include "platform/linux/close_requests.hpp"
+#include "platform/engine/close_requests.hpp"
 
 #include <algorithm>
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,4 +94,4 @@ void CloseRequests::closeWindow() {
   if (!connection_.closed()) connection_.send("Browser.close");
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -1,8 +1,8 @@
-#include "platform/linux/busy_frames.hpp"
+#include "platform/engine/busy_frames.hpp"
 
 #include <utility>
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 BusyFrames::BusyFrames(EventLoop& loop, std::chrono::milliseconds grace, Restart restart)
     : loop_(loop), grace_(grace), restart_(std::move(restart)) {}
@@ -44,4 +44,4 @@ void BusyFrames::restartAll() {
   for (auto& [sessionId, entry] : std::exchange(sessions_, {})) restart_(sessionId, entry.frameId);
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

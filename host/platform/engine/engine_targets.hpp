@@ -1,10 +1,10 @@
 #pragma once
 // The engine around the one page: what it may ask of the user, and the other pages it makes.
-#include "platform/linux/engine_protocol.hpp"
-#include "platform/linux/page_target.hpp"
+#include "platform/engine/devtools_channel.hpp"
+#include "platform/engine/page_target.hpp"
 #include "platform/web_view_window.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 class EngineTargets {
  public:
@@ -27,4 +27,4 @@ class EngineTargets {
   const WebViewSpec& webView_;
 };
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

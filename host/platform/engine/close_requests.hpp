@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/engine_protocol.hpp"
-#include "platform/linux/page_target.hpp"
+#include "platform/engine/devtools_channel.hpp"
+#include "platform/engine/page_target.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 class CloseRequests {
  public:
@@ -64,4 +64,4 @@ class CloseRequests {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -1,9 +1,9 @@
-#include "platform/linux/file_drags.hpp"
+#include "platform/engine/file_drags.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 namespace {
 
 using namespace std::chrono_literals;
@@ -132,4 +132,4 @@ void FileDrags::flushDrags() {
   }
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

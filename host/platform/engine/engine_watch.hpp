@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/engine_protocol.hpp"
+#include "platform/engine/devtools_channel.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 class EngineWatch {
  public:
@@ -55,4 +55,4 @@ class EngineWatch {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

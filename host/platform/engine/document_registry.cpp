@@ -1,8 +1,8 @@
-#include "platform/linux/document_registry.hpp"
+#include "platform/engine/document_registry.hpp"
 
 #include "support/url.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 void DocumentRegistry::pageAttached(const std::string& sessionId, const std::string& targetId) {
   sessions_[sessionId] = Session{targetId, "page"};
@@ -114,4 +114,4 @@ std::optional<DocumentRegistry::Sender> DocumentRegistry::sender(const std::stri
   return Sender{source, context->second};
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

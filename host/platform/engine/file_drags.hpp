@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/engine_protocol.hpp"
-#include "platform/linux/view_metrics.hpp"
+#include "platform/engine/devtools_channel.hpp"
+#include "platform/engine/view_metrics.hpp"
 #include "platform/web_view_window.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 class FileDrags {
  public:
@@ -58,4 +58,4 @@ class FileDrags {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 // The web view's size, scale and theme, in the top document's CSS pixels.
 struct ViewMetrics {
@@ -17,4 +17,4 @@ inline double numberAt(const nlohmann::json& pair, std::size_t i) {
   return pair.is_array() && pair.size() == 2 && pair[i].is_number() ? pair[i].get<double>() : 0.0;
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -1,6 +1,6 @@
-#include "platform/linux/engine_targets.hpp"
+#include "platform/engine/engine_targets.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 EngineTargets::EngineTargets(DevToolsChannel& connection, const PageTarget& page, const WebViewSpec& webView)
     : connection_(connection), page_(page), webView_(webView) {}
@@ -59,4 +59,4 @@ void EngineTargets::onTargetSeen(const Json& target) {
   if (devTools ? !webView_.devTools : page) connection_.send("Target.closeTarget", {{"targetId", id}});
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

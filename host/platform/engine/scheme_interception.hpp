@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/event_loop.hpp"
-#include "platform/linux/engine_protocol.hpp"
-#include "platform/linux/page_target.hpp"
+#include "platform/engine/devtools_channel.hpp"
+#include "platform/engine/page_target.hpp"
 #include "platform/web_view_window.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 class SchemeInterception {
  public:
@@ -65,4 +65,4 @@ class SchemeInterception {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/engine_protocol.hpp"
+#include "platform/engine/devtools_channel.hpp"
 #include "platform/web_view_window.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 // The engine hands posted texts to the host through this binding.
 inline constexpr const char* kBindingName = kHostPostFunction;
@@ -21,4 +21,4 @@ inline constexpr char kHostWorldBinding[] = "__palumenoHostWorldPost";
 // emulation is on.
 std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webView, bool dragDrop, bool offline);
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

@@ -1,32 +1,19 @@
-#include "platform/linux/scheme_interception.hpp"
+#include "platform/engine/scheme_interception.hpp"
 
 #include <atomic>
-#include <glib.h>
 
-namespace palumeno::platform::linuxos {
+#include "support/base64.hpp"
+
+namespace palumeno::platform::engine {
 namespace {
 
 // Unanswered requests that the engine is left to keep; older ones are let go.
 constexpr std::size_t kMaxUnanswered = 64;
 
-// Straight into the string that goes on: a response body may be megabytes.
-std::string base64(std::string_view bytes) {
-  std::string text((bytes.size() / 3 + 1) * 4 + 4, '\0');
-  gint state = 0, save = 0;
-  auto* out = text.data();
-  gsize length =
-      g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out, &state, &save);
-  length += g_base64_encode_close(FALSE, out + length, &state, &save);
-  text.resize(length);
-  return text;
-}
-
+// The engine's base64 of a request body's part; a part it sent malformed counts as empty.
 std::string unbase64(const std::string& text) {
-  gsize length = 0;
-  guchar* bytes = g_base64_decode(text.c_str(), &length);
-  std::string result(reinterpret_cast<char*>(bytes), length);
-  g_free(bytes);
-  return result;
+  auto bytes = base64Decode(text);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 }  // namespace
@@ -147,7 +134,7 @@ void SchemeInterception::onRequestPaused(const Json& params) {
       Json params = {{"requestId", requestId}, {"responseCode", response.status}, {"responseHeaders", Json::array()}};
       for (const auto& h : response.headers)
         params["responseHeaders"].push_back({{"name", h.name}, {"value", h.value}});
-      params["body"] = base64(response.body);  // moved in, not copied
+      params["body"] = base64Encode(response.body);  // moved in, not copied
       connection_.send("Fetch.fulfillRequest", std::move(params));
     };
     // Answered on the main thread (an asset, a call that ran at once): no need to wait for the loop.
@@ -172,4 +159,4 @@ void SchemeInterception::releaseUnanswered(const std::string& frameId) {
   });
 }
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine

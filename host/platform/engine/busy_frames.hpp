@@ -11,7 +11,7 @@
 
 #include "platform/event_loop.hpp"
 
-namespace palumeno::platform::linuxos {
+namespace palumeno::platform::engine {
 
 class BusyFrames {
  public:
@@ -47,4 +47,4 @@ class BusyFrames {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace palumeno::platform::linuxos
+}  // namespace palumeno::platform::engine
