@@ -70,6 +70,14 @@ HRESULT setFileTypes(IFileDialog* dialog, const FilePickerSpec& picker) {
   return dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
 }
 
+HRESULT setOptions(IFileDialog* dialog, FilePickerMode mode) {
+  if (auto exact = exactOptions(mode)) return dialog->SetOptions(*exact);
+  if (mode != FilePickerMode::Save) return S_OK;
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (HRESULT hr = dialog->GetOptions(&options); FAILED(hr)) return hr;
+  return dialog->SetOptions(options | FOS_OVERWRITEPROMPT);
+}
+
 HRESULT configure(IFileDialog* dialog, const FilePickerSpec& picker) {
   const bool folders = pickingFolders(picker.mode);
   if (!folders) {
@@ -86,14 +94,10 @@ HRESULT configure(IFileDialog* dialog, const FilePickerSpec& picker) {
   if (picker.fileName && !folders) {
     if (HRESULT hr = dialog->SetFileName(toWide(*picker.fileName).c_str()); FAILED(hr)) return hr;
   }
-  if (picker.title) {
-    if (HRESULT hr = dialog->SetTitle(toWide(*picker.title).c_str()); FAILED(hr)) return hr;
-  }
-  if (auto exact = exactOptions(picker.mode)) return dialog->SetOptions(*exact);
-  if (picker.mode != FilePickerMode::Save) return S_OK;
-  FILEOPENDIALOGOPTIONS options = 0;
-  if (HRESULT hr = dialog->GetOptions(&options); FAILED(hr)) return hr;
-  return dialog->SetOptions(options | FOS_OVERWRITEPROMPT);
+  if (HRESULT hr = setOptions(dialog, picker.mode); FAILED(hr)) return hr;
+  // After the options: a dialog may give itself a title of its own when it is told to pick folders.
+  if (picker.title) return dialog->SetTitle(toWide(*picker.title).c_str());
+  return S_OK;
 }
 
 std::optional<std::string> pathOf(IShellItem* item) {
