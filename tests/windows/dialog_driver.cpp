@@ -45,6 +45,30 @@ HWND awaitDialog(const std::wstring& title, std::chrono::milliseconds limit) {
   return nullptr;
 }
 
+HWND awaitOwnedWindow(HWND owner, std::chrono::milliseconds limit) {
+  struct Search {
+    HWND owner;
+    HWND found = nullptr;
+  } search{owner};
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* search = reinterpret_cast<Search*>(data);
+          if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window)) return TRUE;
+          search->found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return search.found;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return nullptr;
+}
+
 bool awaitGone(HWND window, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (IsWindow(window) && IsWindowVisible(window)) {

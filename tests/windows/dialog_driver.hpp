@@ -15,6 +15,9 @@ HWND awaitDialog(const std::wstring& title, std::chrono::milliseconds limit = st
 // True once the window is gone, false when it is still there after the time.
 bool awaitGone(HWND window, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// A visible window that `owner` owns, such as a question a dialog asks; null when none shows up in time.
+HWND awaitOwnedWindow(HWND owner, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 // Presses the task dialog's button with that identifier.
 void pressTaskDialogButton(HWND dialog, int identifier);
 

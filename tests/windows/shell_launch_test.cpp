@@ -121,6 +121,20 @@ TEST_F(ShellLaunch, FailuresReadAsSystemMessageAndCode) {
   EXPECT_FALSE(fs::exists(folder_.path() / "started"));
 }
 
+// A NUL would cut what the system reads short: an address or argument holding one is refused, and nothing runs.
+TEST_F(ShellLaunch, NulInAnAddressOrArgumentIsRefused) {
+  fs::path program = folder_.path() / "till.exe";
+  placeRecorder(program);
+  const std::string kNul("\0", 1);
+  auto started = startDetached(utf8Path(program), {"first", "cut" + kNul + "here", "last"});
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(started.error().ends_with(" (os error 87)")) << started.error();
+  auto opened = shellOpen("palumeno-till://pay" + kNul + "/other");
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().ends_with(" (os error 87)")) << opened.error();
+  EXPECT_FALSE(awaitRecord(record_, std::chrono::seconds(2)));
+}
+
 // A link handler registered for a scheme, as a browser or mail program registers itself. In the classes root:
 // Wine's shell reads no per-user classes.
 class LinkHandler : public ShellLaunch {

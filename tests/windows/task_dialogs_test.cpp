@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -105,10 +106,11 @@ TEST(TaskDialogs, SecondQuestionWhileTheFirstIsOpenAnswersItsOwnCaller) {
   TaskDialogs dialogs(loop);
   Pressed first = 99, second = 99;
   bool secondOpenWhenFirstAnswered = false;
-  HWND secondDialog = nullptr;
+  std::atomic<HWND> secondDialog = nullptr;
   dialogs.ask({"First question", "Keep the sale?", DialogIcon::Info, {kYes, kNo}, 0}, [&](Pressed pressed) {
     first = pressed;
-    secondOpenWhenFirstAnswered = secondDialog && IsWindowVisible(secondDialog);
+    HWND second = secondDialog.load();
+    secondOpenWhenFirstAnswered = second && IsWindowVisible(second);
   });
   dialogs.ask({"Second question", "Print it?", DialogIcon::Info, {kOk, kCancel}, 0}, [&](Pressed pressed) {
     second = pressed;
@@ -121,7 +123,7 @@ TEST(TaskDialogs, SecondQuestionWhileTheFirstIsOpenAnswersItsOwnCaller) {
     pressTaskDialogButton(one, kIdNo);
     if (!awaitGone(one)) return false;
     Sleep(500);  // the first answer's time to reach its caller, with the second still open
-    pressTaskDialogButton(secondDialog, kIdCancel);
+    pressTaskDialogButton(secondDialog.load(), kIdCancel);
     return true;
   });
   ASSERT_EQ(status, 0);
@@ -355,6 +357,71 @@ TEST(TaskDialogs, PickersAnswerWithTheChosenPaths) {
       EXPECT_FALSE(fs::exists(fs::path(toWide(expected->front())))) << row.name << ": the picker made the file";
     }
   }
+}
+
+// Saving over a file that exists asks first; the name is answered only once the user agrees.
+TEST(TaskDialogs, SavingOverAFileAsksFirst) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "z.txt") << "kept";
+  ThreadMessageLoop loop;
+  TaskDialogs dialogs(loop);
+  FilePickerSpec picker;
+  picker.mode = FilePickerMode::Save;
+  picker.title = "Save over";
+  picker.folder = folder.path();
+  Paths chosen = std::vector<std::string>{"not answered"};
+  bool asked = false, answeredBeforeAgreeing = true;
+  std::atomic<bool> answered = false;
+  dialogs.pickFiles(picker, [&](Paths paths) {
+    chosen = std::move(paths);
+    answered = true;
+    loop.quit(0);
+  });
+  int status = runDriven(loop, [&] {
+    HWND dialog = awaitDialog(L"Save over");
+    if (!dialog) return false;
+    chooseFileName(dialog, L"z.txt");
+    HWND question = awaitOwnedWindow(dialog);
+    asked = question != nullptr;
+    if (!question) return false;
+    answeredBeforeAgreeing = answered.load();
+    PostMessageW(question, WM_COMMAND, IDYES, 0);
+    return true;
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(answeredBeforeAgreeing);
+  EXPECT_EQ(chosen, Paths({utf8Path(folder.path() / "z.txt")}));
+}
+
+// Dialogs still open when their owner object goes are closed with it, promptly, and answer nobody.
+TEST(TaskDialogs, DialogsStillOpenAtTheEndCloseWithoutAnswering) {
+  ThreadMessageLoop loop;
+  bool answered = false;
+  HWND question = nullptr, picker = nullptr;
+  auto ending = std::chrono::steady_clock::now();
+  {
+    TaskDialogs dialogs(loop);
+    dialogs.ask({"Left open", "Still there?", DialogIcon::Info, {kOk}, 0}, [&](Pressed) { answered = true; });
+    FilePickerSpec pick;
+    pick.title = "Left open picker";
+    dialogs.pickFiles(pick, [&](Paths) { answered = true; });
+    int status = runDriven(loop, [&] {
+      question = awaitDialog(L"Left open");
+      picker = awaitDialog(L"Left open picker");
+      if (!question || !picker) return false;
+      loop.quit(0);
+      return true;
+    });
+    ASSERT_EQ(status, 0);
+    ending = std::chrono::steady_clock::now();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(10));
+  EXPECT_FALSE(IsWindow(question));
+  EXPECT_FALSE(IsWindow(picker));
+  loop.post([&] { loop.quit(0); });
+  EXPECT_EQ(loop.run(), 0);
+  EXPECT_FALSE(answered);
 }
 
 }  // namespace

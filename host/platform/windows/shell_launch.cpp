@@ -57,6 +57,8 @@ Result<std::wstring> programFile(const std::string& program) {
 }  // namespace
 
 Result<Unit> shellOpen(const std::string& address) {
+  // The system would read the address only up to a NUL and open what stands before it.
+  if (address.find('\0') != std::string::npos) return osError(ERROR_INVALID_PARAMETER);
   std::wstring file = toWide(address);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
@@ -72,6 +74,9 @@ Result<Unit> shellOpen(const std::string& address) {
 Result<Unit> startDetached(const std::string& program, const std::vector<std::string>& arguments) {
   auto file = programFile(program);
   if (!file) return file.failure();
+  // A NUL would end the command line there, and every argument after it would be lost.
+  for (const auto& argument : arguments)
+    if (argument.find('\0') != std::string::npos) return osError(ERROR_INVALID_PARAMETER);
   auto extension = lowerExtension(*file);
   if (extension == L".bat" || extension == L".cmd") return osError(ERROR_BAD_EXE_FORMAT);
   std::wstring commandLine = toWide(windowsCommandLine(program, arguments));

@@ -43,8 +43,9 @@ class TaskDialogs final : public Dialogs {
     std::atomic<unsigned long> threadId{0};  // set by the thread itself, before it shows anything
     std::atomic<bool> finished{false};
   };
-  // Runs `show` on a thread of its own and posts its answer to the loop.
-  void start(std::function<std::function<void()>()> show);
+  // Runs `show` on a thread of its own and posts its answer to the loop; runs `unshown` at once when no thread
+  // can be had.
+  void start(std::function<std::function<void()>()> show, std::function<void()> unshown);
 
   EventLoop& loop_;
   MainThreadAffinity mainThread_;
