@@ -100,19 +100,25 @@ TEST(TaskDialogs, QuestionsAnswerWithThePressedButton) {
   }
 }
 
-// Two questions open at once: each answers its own caller when it closes, whichever closes first.
+// Two questions open at once, modal to one window: each answers its own caller when it closes, whichever closes
+// first, and the window takes input again only once both have closed.
 TEST(TaskDialogs, SecondQuestionWhileTheFirstIsOpenAnswersItsOwnCaller) {
   ThreadMessageLoop loop;
   TaskDialogs dialogs(loop);
+  HWND owner = CreateWindowExW(0, L"STATIC", L"Till window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  const auto ownerId = reinterpret_cast<std::uintptr_t>(owner);
+  bool ownerEnabledBetween = true;
   Pressed first = 99, second = 99;
   bool secondOpenWhenFirstAnswered = false;
   std::atomic<HWND> secondDialog = nullptr;
-  dialogs.ask({"First question", "Keep the sale?", DialogIcon::Info, {kYes, kNo}, 0}, [&](Pressed pressed) {
+  dialogs.ask({"First question", "Keep the sale?", DialogIcon::Info, {kYes, kNo}, ownerId}, [&](Pressed pressed) {
     first = pressed;
     HWND second = secondDialog.load();
     secondOpenWhenFirstAnswered = second && IsWindowVisible(second);
   });
-  dialogs.ask({"Second question", "Print it?", DialogIcon::Info, {kOk, kCancel}, 0}, [&](Pressed pressed) {
+  dialogs.ask({"Second question", "Print it?", DialogIcon::Info, {kOk, kCancel}, ownerId}, [&](Pressed pressed) {
     second = pressed;
     loop.quit(0);
   });
@@ -123,6 +129,7 @@ TEST(TaskDialogs, SecondQuestionWhileTheFirstIsOpenAnswersItsOwnCaller) {
     pressTaskDialogButton(one, kIdNo);
     if (!awaitGone(one)) return false;
     Sleep(500);  // the first answer's time to reach its caller, with the second still open
+    ownerEnabledBetween = IsWindowEnabled(owner);
     pressTaskDialogButton(secondDialog.load(), kIdCancel);
     return true;
   });
@@ -130,6 +137,9 @@ TEST(TaskDialogs, SecondQuestionWhileTheFirstIsOpenAnswersItsOwnCaller) {
   EXPECT_EQ(first, Pressed(1));
   EXPECT_TRUE(secondOpenWhenFirstAnswered);
   EXPECT_EQ(second, Pressed(1));
+  EXPECT_FALSE(ownerEnabledBetween);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
 }
 
 // Modal to its owner: the owner takes no input while the question is open, and takes it again after.

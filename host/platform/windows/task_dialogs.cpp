@@ -69,7 +69,20 @@ TaskDialogs::~TaskDialogs() {
   }
 }
 
-void TaskDialogs::start(std::function<std::function<void()>()> show, std::function<void()> unshown) {
+void TaskDialogs::keepOwnerModal(const Running* closed) {
+  if (!closed->owner) return;
+  bool stillOwned = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& other : running_)
+      stillOwned |= other.get() != closed && !other->finished.load() && other->owner == closed->owner;
+  }
+  // Outside the lock: the owner's thread, which may be waiting for the lock, is the one that handles this.
+  if (stillOwned) EnableWindow(reinterpret_cast<HWND>(closed->owner), FALSE);
+}
+
+void TaskDialogs::start(std::uintptr_t owner, std::function<std::function<void()>()> show,
+                        std::function<void()> unshown) {
   {
     std::lock_guard lock(mutex_);
     // Threads whose dialogs have closed are joined as new ones start, so that they never pile up.
@@ -79,12 +92,16 @@ void TaskDialogs::start(std::function<std::function<void()>()> show, std::functi
       return true;
     });
     auto dialog = std::make_unique<Running>();
+    dialog->owner = owner;
     Running* self = dialog.get();
     try {
       dialog->thread = std::thread([this, self, show = std::move(show), closing = closing_] {
         self->threadId = GetCurrentThreadId();
         std::function<void()> answer = show();
-        if (!closing->load()) loop_.post(std::move(answer));
+        if (!closing->load()) {
+          keepOwnerModal(self);
+          loop_.post(std::move(answer));
+        }
         self->finished.store(true);
       });
       running_.push_back(std::move(dialog));
@@ -103,6 +120,7 @@ void TaskDialogs::showMessage(const MessageDialogSpec& dialog, std::function<voi
     if (*caller) (*caller)();
   };
   start(
+      0,
       [dialog, answer]() -> std::function<void()> {
         std::wstring title = toWide(dialog.title);
         std::wstring content = toWide(linkedTaskDialogContent(dialog.text));
@@ -124,6 +142,7 @@ void TaskDialogs::ask(const QuestionSpec& question, std::function<void(std::opti
   REQUIRE_MAIN_THREAD(mainThread_);
   auto caller = std::make_shared<std::function<void(std::optional<std::size_t>)>>(std::move(answered));
   start(
+      question.owner,
       [question, caller]() -> std::function<void()> {
         std::wstring title = toWide(question.title);
         // Shown as it is: without links enabled nothing in the text is read as markup.
@@ -165,6 +184,7 @@ void TaskDialogs::pickFiles(const FilePickerSpec& picker,
   REQUIRE_MAIN_THREAD(mainThread_);
   auto caller = std::make_shared<std::function<void(std::optional<std::vector<std::string>>)>>(std::move(chosen));
   start(
+      picker.owner,
       [picker, caller]() -> std::function<void()> {
         auto paths = runItemDialog(picker);
         return [caller, paths = std::move(paths)]() mutable { (*caller)(std::move(paths)); };

@@ -2,6 +2,7 @@
 // The host's dialogs on Windows: notices and questions as task dialogs, file and folder pickers as the
 // Common Item Dialogs.
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -42,10 +43,14 @@ class TaskDialogs final : public Dialogs {
     std::thread thread;
     std::atomic<unsigned long> threadId{0};  // set by the thread itself, before it shows anything
     std::atomic<bool> finished{false};
+    std::uintptr_t owner = 0;
   };
-  // Runs `show` on a thread of its own and posts its answer to the loop; runs `unshown` at once when no thread
-  // can be had.
-  void start(std::function<std::function<void()>()> show, std::function<void()> unshown);
+  // Runs `show`, a dialog modal to `owner`, on a thread of its own and posts its answer to the loop; runs
+  // `unshown` at once when no thread can be had.
+  void start(std::uintptr_t owner, std::function<std::function<void()>()> show, std::function<void()> unshown);
+  // A dialog closing gives its owner back its input; while another dialog modal to it is still open, it is
+  // taken away again.
+  void keepOwnerModal(const Running* closed);
 
   EventLoop& loop_;
   MainThreadAffinity mainThread_;
