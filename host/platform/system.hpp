@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "services/updater/install_mode.hpp"
 #include "support/result.hpp"
 
 namespace palumeno::platform {
@@ -72,6 +73,10 @@ class System {
     std::vector<std::string> installCommand;  // the command that installs it; "{package}" stands for its path
     std::filesystem::path program;
     std::vector<std::string> arguments;
+    // What a Windows installer is told: how much of itself it shows, and the settings' extra arguments, which
+    // it gets as written.
+    InstallMode installMode = InstallMode::Passive;
+    std::vector<std::string> installerArguments{};
   };
   virtual Result<Unit> launchInstaller(const InstallerLaunch& launch) = 0;
 };

@@ -59,9 +59,10 @@ Result<Unit> prepareInstall(const FoundUpdate& update, std::span<const std::uint
   if (!folder) return folder.failure();
   auto placed = placeInstaller(update, installer, *format, *folder, context);
   if (!placed) return placed.failure();
-  return context.system.launchInstaller({*placed, settings.pubkey, update.download.signature,
-                                         settings.linuxInstall.installCommand, *program,
-                                         context.system.programArguments()});
+  const updater::WindowsInstallSettings windows = settings.windows.value_or(updater::WindowsInstallSettings{});
+  return context.system.launchInstaller(
+      {*placed, settings.pubkey, update.download.signature, settings.linuxInstall.installCommand, *program,
+       context.system.programArguments(), windows.installMode, windows.installerArgs});
 }
 
 }  // namespace palumeno::updater

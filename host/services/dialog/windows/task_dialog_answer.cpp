@@ -25,6 +25,8 @@ const std::map<ButtonSet, std::vector<int>>& identifiers() {
 
 }  // namespace
 
+const std::vector<int>& windowsButtonIdentifiers(ButtonSet set) { return identifiers().at(set); }
+
 std::string answerForWindowsButton(const MessageButtons& buttons, int identifier) {
   static const std::map<int, std::string> common = {
       {kIdOk, "Ok"}, {kIdCancel, "Cancel"}, {kIdYes, "Yes"}, {kIdNo, "No"}};

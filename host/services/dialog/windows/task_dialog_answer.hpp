@@ -1,6 +1,7 @@
 #pragma once
 // A Windows task dialog tells which button was pressed by its identifier, not by its place.
 #include <string>
+#include <vector>
 
 #include "services/dialog/message_buttons.hpp"
 
@@ -10,5 +11,8 @@ namespace palumeno::dialog {
 // IDNO 7) give "Ok", "Cancel", "Yes", "No"; 1000, 1001, 1004 and 1008 give the label of the custom button with
 // that identifier where the set has one; anything else "Cancel".
 std::string answerForWindowsButton(const MessageButtons& buttons, int identifier);
+
+// The identifier of each button of the set, in the order shownButtons() gives them.
+const std::vector<int>& windowsButtonIdentifiers(ButtonSet set);
 
 }  // namespace palumeno::dialog

@@ -1,0 +1,72 @@
+#include "platform/windows/task_dialog_content.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <regex>
+
+#include "services/dialog/message_buttons.hpp"
+#include "services/dialog/windows/task_dialog_answer.hpp"
+
+namespace palumeno::platform::windowsos {
+namespace {
+
+constexpr std::string_view kZeroWidthSpace = "\u200B";
+constexpr int kFirstOtherLabel = 1100;
+
+// The system's button identifiers (IDOK, IDCANCEL, IDYES, IDNO).
+const std::map<StockButton, int>& stockIds() {
+  static const std::map<StockButton, int> table = {
+      {StockButton::Ok, 1}, {StockButton::Cancel, 2}, {StockButton::Yes, 6}, {StockButton::No, 7}};
+  return table;
+}
+
+std::string plain(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '<') out += kZeroWidthSpace;
+  }
+  return out;
+}
+
+// The custom set of a message whose buttons are all labelled, by their number.
+std::optional<dialog::ButtonSet> customSet(const std::vector<DialogButton>& buttons) {
+  static constexpr std::array kCustom = {dialog::ButtonSet::OkCustom, dialog::ButtonSet::OkCancelCustom,
+                                         dialog::ButtonSet::YesNoCancelCustom};
+  if (std::ranges::any_of(buttons, [](const DialogButton& b) { return b.stock.has_value(); })) return std::nullopt;
+  for (auto set : kCustom)
+    if (dialog::labelCount(set) == buttons.size()) return set;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string linkedTaskDialogContent(std::string_view text) {
+  static const std::regex address(R"(https?://[^\s<>"]+[^\s<>".,;:!?)])");
+  std::string content;
+  std::string whole(text);
+  auto last = whole.cbegin();
+  for (std::sregex_iterator it(whole.begin(), whole.end(), address), end; it != end; ++it) {
+    content += plain(std::string(last, (*it)[0].first));
+    content.append("<a href=\"").append(it->str()).append("\">").append(it->str()).append("</a>");
+    last = (*it)[0].second;
+  }
+  return content + plain(std::string(last, whole.cend()));
+}
+
+std::vector<int> taskDialogButtonIds(const std::vector<DialogButton>& buttons) {
+  if (auto set = customSet(buttons)) return dialog::windowsButtonIdentifiers(*set);
+  std::vector<int> ids;
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    ids.push_back(buttons[i].stock ? stockIds().at(*buttons[i].stock) : kFirstOtherLabel + static_cast<int>(i));
+  return ids;
+}
+
+std::optional<std::size_t> pressedButton(const std::vector<int>& ids, int identifier) {
+  auto at = std::ranges::find(ids, identifier);
+  if (at == ids.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - ids.begin());
+}
+
+}  // namespace palumeno::platform::windowsos
