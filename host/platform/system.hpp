@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/updater/install_mode.hpp"
+#include "config/install_mode.hpp"
 #include "support/result.hpp"
 
 namespace palumeno::platform {

@@ -1,4 +1,4 @@
-#include "services/updater/windows/installer_command_line.hpp"
+#include "platform/windows/installer_command_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -251,5 +251,15 @@ TEST_F(ShellLaunch, InstallerOfNeitherKindIsRefused) {
   EXPECT_NE(handed.error().find("neither an NSIS installer nor an MSI"), std::string::npos) << handed.error();
 }
 
+// An installer the shell cannot start is the command's error: the till stays open instead of ending for an
+// update that never runs.
+TEST_F(ShellLaunch, InstallerThatCannotStartIsAnError) {
+  platform::System::InstallerLaunch launch{
+      folder_.path() / "gone" / "Palumeno_1.2.3_x64-setup.exe", "k", "s", {}, "p", {}};
+  auto handed = handOverInstaller(launch);
+  ASSERT_FALSE(handed);
+  EXPECT_NE(handed.error().find("(os error "), std::string::npos) << handed.error();
+}
+
 }  // namespace
 }  // namespace palumeno::platform::windowsos

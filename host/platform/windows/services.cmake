@@ -4,9 +4,9 @@
 #
 # The Win32 sources link: comctl32 (TaskDialogIndirect; the program's manifest must ask for Common Controls 6),
 # ole32 (COM), uuid (the dialogs' class and interface ids), shell32 (ShellExecuteExW, SHCreateItemFromParsingName).
-# They use the rules below, palumeno_dialog_windows (with palumeno_dialog's message buttons) and
-# palumeno_updater_windows (with palumeno_support's UTF-8 check).
+# They use the rules below and palumeno_dialog_windows (with palumeno_dialog's message buttons).
 set(PALUMENO_WINDOWS_RULES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/installer_command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_dialog_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/task_dialog_content.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_command_line.cpp

@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <iostream>
 #include <filesystem>
 #include <optional>
 
 #include "platform/windows/os_error.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows/windows_command_line.hpp"
-#include "services/updater/windows/installer_command_line.hpp"
+#include "platform/windows/installer_command_line.hpp"
 
 namespace palumeno::platform::windowsos {
 namespace {
@@ -119,8 +118,7 @@ Result<Unit> handOverInstaller(const platform::System::InstallerLaunch& launch) 
   info.lpFile = file.c_str();
   info.lpParameters = parameters.c_str();
   info.nShow = SW_SHOW;
-  if (!ShellExecuteExW(&info))
-    std::cerr << "the installer could not be started: " << osError(GetLastError()).message << std::endl;
+  if (!ShellExecuteExW(&info)) return osError(GetLastError());
   return Unit{};
 }
 

@@ -23,9 +23,9 @@ Result<Unit> startDetached(const std::string& program, const std::vector<std::st
 // Starts a verified installer through the shell, with the command line of its kind (an ".exe" is taken as an
 // NSIS installer, an ".msi" goes to msiexec): the install mode, the installer arguments of the settings, and
 // the program's own arguments, with which the installer starts the program again once it has installed. The
-// caller ends the program next, whether or not the shell could start it: an installer that did not start (a
-// declined elevation, say) leaves the till as it was, to be started again by hand. An error only for an
-// installer of neither kind.
+// caller ends the program next. An installer that the shell could not start (a declined elevation, say) is an
+// error, and the till goes on running rather than closing for an update that never came; so is an installer of
+// neither kind.
 Result<Unit> handOverInstaller(const platform::System::InstallerLaunch& launch);
 
 }  // namespace palumeno::platform::windowsos

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/updater/install_mode.hpp"
+#include "config/install_mode.hpp"
 #include "support/result.hpp"
 #include "support/url.hpp"
 

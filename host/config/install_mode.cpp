@@ -1,4 +1,4 @@
-#include "services/updater/install_mode.hpp"
+#include "config/install_mode.hpp"
 
 #include <array>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/updater/install_mode.hpp"
+#include "config/install_mode.hpp"
 
 namespace palumeno {
 
