@@ -32,7 +32,7 @@ TEST(UnicodeLowerCase, FinalSigmaAtTheEndOfAWord) {
   EXPECT_EQ(unicodeLowerCase("\u0391\u03A3."), "\u03B1\u03C2.");
   EXPECT_EQ(unicodeLowerCase("\u0391'\u03A3"), "\u03B1'\u03C2");  // an apostrophe is case-ignorable
   EXPECT_EQ(unicodeLowerCase("\u0391\u03A3'\u0391"), "\u03B1\u03C3'\u03B1");
-  EXPECT_EQ(unicodeLowerCase("1\u03A3"), "\u03C3");  // a digit is not a cased letter
+  EXPECT_EQ(unicodeLowerCase("1\u03A3"), "1\u03C3");  // a digit is not a cased letter
 }
 
 TEST(UnicodeLowerCase, WhatIsNotUtf8BecomesReplacementCharacters) {
