@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config brotli libbrotli-dev nlohmann-json3-dev libgtk-3-dev libx11-dev
-  libsodium-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev libicu-dev
+  libsodium-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev
   # tests and benchmarks; dpkg-dev for dpkg-shlibdeps when a test builds the package
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
@@ -17,6 +17,11 @@ packages=(
   minisign openssl python3 python3-gi gir1.2-gtk-3.0
   # the print system the printing tests start on their own, its virtual PDF printer, and a PDF reader
   cups printer-driver-cups-pdf poppler-utils
+  # the Windows build (preset "windows"): mingw-w64 with posix threads, its tools (dlltool, windres) and zlib;
+  # the libraries that scripts/build-windows-deps.sh cross-builds from Debian's sources (autotools, dpkg-source);
+  # Wine to run its tests (under Xvfb); NSIS and wixl for the installers
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev autoconf automake libtool dpkg-dev wine wine64 xvfb nsis wixl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,9 @@
 #include "services/shell/program_names.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <utility>
+
+#include "support/unicode_lower.hpp"
 
 namespace palumeno::shell {
 namespace {
@@ -25,22 +24,14 @@ constexpr std::pair<std::string_view, std::string_view> kPrograms[] = {
     {"safari", "safari"},
 };
 
-// Full Unicode lower-casing in the root locale: the same for every user, so the Kelvin sign becomes "k" and a
-// dotted capital I never becomes a plain "i".
-std::string lowerCased(std::string_view text) {
-  std::string lower;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lower);
-  return lower;
-}
-
 }  // namespace
 
 std::optional<std::string> programFor(std::string_view given) {
   // No accepted name is long; a longer text is refused without being converted.
   if (given.size() > 64) return std::nullopt;
-  std::string lower = lowerCased(given);
+  // Full Unicode lower-casing, the same for every user: the Kelvin sign becomes "k" and a dotted capital I never
+  // becomes a plain "i".
+  std::string lower = unicodeLowerCase(given);
   auto found =
       std::ranges::find(kPrograms, std::string_view(lower), &std::pair<std::string_view, std::string_view>::first);
   if (found == std::end(kPrograms)) return std::nullopt;

@@ -37,10 +37,10 @@ Result<Unit> placeUnder(const std::filesystem::path& folder, archive_entry* entr
   const char* name = archive_entry_pathname(entry);
   if (!name || !*name) return Error{"Invalid empty pathname"};
   if (*name == '/') return Error{"Path is absolute"};
-  archive_entry_set_pathname(entry, (folder / name).c_str());
+  archive_entry_set_pathname(entry, (folder / name).string().c_str());
   if (const char* target = archive_entry_hardlink(entry)) {
     if (*target == '/') return Error{"Path is absolute"};
-    archive_entry_set_hardlink(entry, (folder / target).c_str());
+    archive_entry_set_hardlink(entry, (folder / target).string().c_str());
   }
   return Unit{};
 }

@@ -1,5 +1,11 @@
 #include "services/updater/update_install.hpp"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +23,18 @@ struct FileClose {
 Error systemError(const std::string& what) { return Error{what + ": " + std::strerror(errno), ErrorKind::Platform}; }
 
 // A new file, never one that is already there.
+std::FILE* createNewFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // The C runtime of mingw-w64 (msvcrt) has no "x" mode: O_EXCL, on the wide path.
+  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return fd < 0 ? nullptr : _fdopen(fd, "wb");
+#else
+  return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
 Result<Unit> writeNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wbx"));
+  std::unique_ptr<std::FILE, FileClose> file(createNewFile(path));
   if (!file) return systemError("could not create " + path.string());
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
     return systemError("could not write " + path.string());
