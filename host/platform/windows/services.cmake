@@ -4,7 +4,7 @@
 #
 # The Win32 sources link: comctl32 (TaskDialogIndirect; the program's manifest must ask for Common Controls 6),
 # ole32 (COM), uuid (the dialogs' class and interface ids), shell32 (ShellExecuteExW, SHCreateItemFromParsingName).
-# They use the rules below and palumeno_dialog_windows (with palumeno_dialog's message buttons).
+# They use the rules below.
 set(PALUMENO_WINDOWS_RULES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/installer_command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_dialog_setup.cpp

@@ -5,9 +5,6 @@
 #include <map>
 #include <regex>
 
-#include "services/dialog/message_buttons.hpp"
-#include "services/dialog/windows/task_dialog_answer.hpp"
-
 namespace palumeno::platform::windowsos {
 namespace {
 
@@ -30,14 +27,15 @@ std::string plain(std::string_view text) {
   return out;
 }
 
-// The custom set of a message whose buttons are all labelled, by their number.
-std::optional<dialog::ButtonSet> customSet(const std::vector<DialogButton>& buttons) {
-  static constexpr std::array kCustom = {dialog::ButtonSet::OkCustom, dialog::ButtonSet::OkCancelCustom,
-                                         dialog::ButtonSet::YesNoCancelCustom};
-  if (std::ranges::any_of(buttons, [](const DialogButton& b) { return b.stock.has_value(); })) return std::nullopt;
-  for (auto set : kCustom)
-    if (dialog::labelCount(set) == buttons.size()) return set;
-  return std::nullopt;
+// A message whose buttons are all labelled by the page: one, two or three of them, with the identifiers the
+// dialog service answers by.
+const std::vector<int>* labelledIds(const std::vector<DialogButton>& buttons) {
+  static const std::array<std::vector<int>, 3> kByCount = {std::vector<int>{1000}, std::vector<int>{1000, 1001},
+                                                           std::vector<int>{1004, 1008, 1001}};
+  if (buttons.empty() || buttons.size() > kByCount.size() ||
+      std::ranges::any_of(buttons, [](const DialogButton& b) { return b.stock.has_value(); }))
+    return nullptr;
+  return &kByCount[buttons.size() - 1];
 }
 
 }  // namespace
@@ -56,7 +54,7 @@ std::string linkedTaskDialogContent(std::string_view text) {
 }
 
 std::vector<int> taskDialogButtonIds(const std::vector<DialogButton>& buttons) {
-  if (auto set = customSet(buttons)) return dialog::windowsButtonIdentifiers(*set);
+  if (const auto* ids = labelledIds(buttons)) return *ids;
   std::vector<int> ids;
   for (std::size_t i = 0; i < buttons.size(); ++i)
     ids.push_back(buttons[i].stock ? stockIds().at(*buttons[i].stock) : kFirstOtherLabel + static_cast<int>(i));
