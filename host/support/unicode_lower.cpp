@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "support/utf8.hpp"
+
 namespace palumeno {
 namespace {
 
@@ -75,24 +77,6 @@ std::vector<char32_t> decode(std::string_view text) {
   return points;
 }
 
-void append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Final_Sigma (Unicode 3.13): a cased letter before it, and none after it, case-ignorable ones skipped.
 bool endsAWord(const std::vector<char32_t>& points, std::size_t at) {
   std::size_t before = at;
@@ -116,17 +100,17 @@ std::string unicodeLowerCase(std::string_view utf8) {
       continue;
     }
     if (c == kCapitalSigma) {
-      append(lower, endsAWord(points, i) ? kFinalSigma : kSmallSigma);
+      appendUtf8(lower, endsAWord(points, i) ? kFinalSigma : kSmallSigma);
       continue;
     }
     auto found = std::lower_bound(std::begin(kLowerMappings), std::end(kLowerMappings), c,
                                   [](const LowerMapping& mapping, char32_t value) { return mapping.from < value; });
     if (found == std::end(kLowerMappings) || found->from != c) {
-      append(lower, c);
+      appendUtf8(lower, c);
       continue;
     }
     for (char32_t to : found->to)
-      if (to) append(lower, to);
+      if (to) appendUtf8(lower, to);
   }
   return lower;
 }

@@ -65,9 +65,9 @@ HRESULT setFileTypes(IFileDialog* dialog, const FilePickerSpec& picker) {
     texts.push_back(toWide(row.name));
     texts.push_back(toWide(row.pattern));
   }
-  std::vector<COMDLG_FILTERSPEC> specs;
-  for (std::size_t i = 0; i < texts.size(); i += 2) specs.push_back({texts[i].c_str(), texts[i + 1].c_str()});
-  return dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+  std::vector<COMDLG_FILTERSPEC> rows;
+  for (std::size_t i = 0; i < texts.size(); i += 2) rows.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+  return dialog->SetFileTypes(static_cast<UINT>(rows.size()), rows.data());
 }
 
 HRESULT setOptions(IFileDialog* dialog, FilePickerMode mode) {
