@@ -9,6 +9,7 @@
 #include "services/dialog/dialog_commands.hpp"
 #include "services/process/process_commands.hpp"
 #include "services/shell/shell_commands.hpp"
+#include "services/updater/build_target.hpp"
 #include "services/updater/installer_kind.hpp"
 #include "services/updater/updater_commands.hpp"
 
@@ -29,7 +30,7 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
   auto executable = system.executablePath();
   // An unmarked program (not installed from a package) is "unknown" and asks only for the plain platform key.
   auto kind = updater::installerKind();
-  state->build = {"linux",
+  state->build = {std::string(updater::kOperatingSystemWord),
                   PALUMENO_PROCESSOR,
                   std::string(config.appVersion),
                   kind.value_or("unknown"),

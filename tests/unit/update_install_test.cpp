@@ -1,9 +1,7 @@
 // Installing a verified update up to the hand-over: recognising the installer, the private working folder, the
-// written or unpacked installer, and what is handed to the system. The ZIPs are made by libarchive's writer.
+// written or unpacked installer, and what is handed to the system.
 #include <gtest/gtest.h>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -11,57 +9,19 @@
 
 #include "fails_with.hpp"
 #include "platform/linux/linux_system.hpp"
-#include "services/updater/archive_unpack.hpp"
 #include "services/updater/update_install.hpp"
 #include "temp_folder.hpp"
+#include "zip_of.hpp"
 
 namespace palumeno::updater {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::Member;
+using testing::zipOf;
 
 using TempRoot = testing::TempFolder;
-
-// One archive member: a file with contents, a folder, or a symbolic link to `target` (ZIP has no hard links).
-struct Member {
-  std::string name;
-  std::string contents;
-  enum Kind { File, Folder, Symlink } kind = File;
-  std::string target = {};
-};
-
-Bytes zipOf(const std::vector<Member>& members) {
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  std::vector<char> buffer(1 << 20);
-  std::size_t used = 0;
-  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-  for (const auto& m : members) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, m.name.c_str());
-    archive_entry_set_perm(e, 0644);
-    switch (m.kind) {
-      case Member::File:
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_size(e, static_cast<la_int64_t>(m.contents.size()));
-        break;
-      case Member::Folder:
-        archive_entry_set_filetype(e, AE_IFDIR);
-        break;
-      case Member::Symlink:
-        archive_entry_set_filetype(e, AE_IFLNK);
-        archive_entry_set_symlink(e, m.target.c_str());
-        break;
-    }
-    archive_write_header(a, e);
-    if (!m.contents.empty()) archive_write_data(a, m.contents.data(), m.contents.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
-}
 
 // The smallest file that reads as a Debian package: an ar archive whose first member is debian-binary.
 std::string debContents() { return "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n"; }
@@ -73,69 +33,6 @@ Bytes debBytes() {
 std::string fileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TEST(ArchiveUnpack, UnpacksFoldersAndFilesInPlace) {
-  TempRoot root;
-  auto unpacked = unpackArchive(zipOf({{"Palumeno.deb", debContents()},
-                                       {"docs", "", Member::Folder},
-                                       {"docs/readme.txt", "till"},
-                                       {"same.deb", debContents()},
-                                       {"inside", "", Member::Symlink, "docs/readme.txt"}}),
-                                root.path());
-  ASSERT_TRUE(unpacked) << unpacked.error();
-  EXPECT_EQ(fileText(root.path() / "docs/readme.txt"), "till");
-  EXPECT_EQ(fileText(root.path() / "same.deb"), debContents());
-  EXPECT_EQ(fs::read_symlink(root.path() / "inside"), "docs/readme.txt");
-  auto names = topLevelFiles(root.path());
-  ASSERT_TRUE(names) << names.error();
-  std::sort(names->begin(), names->end());
-  EXPECT_EQ(*names, (std::vector<std::string>{"Palumeno.deb", "same.deb"}));  // neither folders nor links
-}
-
-TEST(ArchiveUnpack, EntriesThatWouldLandOutsideTheFolderAreRefused) {
-  struct Case {
-    const char* what;
-    std::vector<Member> members;
-  };
-  const Case cases[] = {
-      {"a parent path", {{"../escaped.deb", "x"}}},
-      {"a parent path deeper down", {{"a/../../escaped.deb", "x"}}},
-      {"an absolute path", {{"/tmp/palumeno-escaped.deb", "x"}}},
-      {"a link to an absolute path", {{"up", "", Member::Symlink, "/tmp"}}},
-      {"a link upwards", {{"up", "", Member::Symlink, "../.."}}},
-  };
-  for (const auto& c : cases) {
-    TempRoot parent;
-    fs::path folder = parent.path() / "work";
-    fs::create_directory(folder);
-    auto unpacked = unpackArchive(zipOf(c.members), folder);
-    ASSERT_FALSE(unpacked) << c.what;
-    EXPECT_FALSE(unpacked.error().empty()) << c.what;
-    EXPECT_FALSE(fs::exists(parent.path() / "escaped.deb")) << c.what;
-    EXPECT_FALSE(fs::exists("/tmp/palumeno-escaped.deb")) << c.what;
-  }
-}
-
-TEST(ArchiveUnpack, NothingIsWrittenThroughALinkAlreadyUnpacked) {
-  TempRoot parent;
-  fs::path folder = parent.path() / "work";
-  fs::create_directory(folder);
-  fs::create_directory(parent.path() / "outside");
-  // The link itself stays inside (it names a sibling folder by a path that stays in bounds once made absolute),
-  // but writing through it must still be refused.
-  auto unpacked = unpackArchive(zipOf({{"door", "", Member::Symlink, "."}, {"door/../../outside/x.deb", "x"}}), folder);
-  EXPECT_FALSE(unpacked);
-  EXPECT_FALSE(fs::exists(parent.path() / "outside/x.deb"));
-}
-
-TEST(ArchiveUnpack, DamagedArchivesFailWithTheReadersText) {
-  TempRoot root;
-  auto zip = zipOf({{"Palumeno.deb", debContents()}});
-  Bytes cut(zip.begin(), zip.begin() + 40);
-  auto unpacked = unpackArchive(cut, root.path());
-  ASSERT_FALSE(unpacked);
-  EXPECT_FALSE(unpacked.error().empty());
 }
 
 // The system as the install step sees it: real folders under a test root, and the hand-over recorded.

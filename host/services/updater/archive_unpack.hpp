@@ -14,7 +14,10 @@ namespace palumeno::updater {
 // point outside the folder fail with the archive reader's message; so do more than 4 GiB of contents or 65536 entries.
 Result<Unit> unpackArchive(std::span<const std::uint8_t> archive, const std::filesystem::path& folder);
 
-// The names of the regular files directly in `folder`, in the order the file system lists them.
-Result<std::vector<std::string>> topLevelFiles(const std::filesystem::path& folder);
+// The regular files directly in `folder`, in the order the file system lists them.
+Result<std::vector<std::filesystem::path>> topLevelFiles(const std::filesystem::path& folder);
+
+// A path as UTF-8 text, for matching and messages; empty for a Windows name that is not valid UTF-16.
+std::string utf8Text(const std::filesystem::path& path);
 
 }  // namespace palumeno::updater

@@ -35,11 +35,11 @@ std::FILE* createNewFile(const std::filesystem::path& path) {
 
 Result<Unit> writeNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::unique_ptr<std::FILE, FileClose> file(createNewFile(path));
-  if (!file) return systemError("could not create " + path.string());
+  if (!file) return systemError("could not create " + utf8Text(path));
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    return systemError("could not write " + path.string());
+    return systemError("could not write " + utf8Text(path));
   std::FILE* done = file.release();
-  if (std::fclose(done) != 0) return systemError("could not write " + path.string());
+  if (std::fclose(done) != 0) return systemError("could not write " + utf8Text(path));
   return Unit{};
 }
 
@@ -56,11 +56,13 @@ Result<std::filesystem::path> placeInstaller(const FoundUpdate& update, std::spa
   }
   auto unpacked = unpackArchive(bytes, folder);
   if (!unpacked) return unpacked.failure();
-  auto names = topLevelFiles(folder);
-  if (!names) return names.failure();
-  auto found = findArchivedInstaller(*names, context.target);
+  auto files = topLevelFiles(folder);
+  if (!files) return files.failure();
+  std::vector<std::string> names;
+  for (const auto& file : *files) names.push_back(utf8Text(file.filename()));
+  auto found = findArchivedInstaller(names, context.target);
   if (!found) return found.failure();
-  return folder / (*names)[found->index];
+  return (*files)[found->index];
 }
 
 }  // namespace

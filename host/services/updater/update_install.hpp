@@ -9,7 +9,7 @@
 #include "platform/system.hpp"
 #include "services/updater/update_check.hpp"
 #include "services/updater/updater_settings.hpp"
-#include "services/updater/installer_format.hpp"
+#include "services/updater/build_target.hpp"
 #include "support/result.hpp"
 
 namespace palumeno::updater {
@@ -17,7 +17,7 @@ namespace palumeno::updater {
 struct InstallContext {
   platform::System& system;
   std::string appName;  // names the working folder and the installer file
-  InstallTarget target = InstallTarget::Linux;
+  InstallTarget target = kBuildTarget;
 };
 
 // Everything up to the hand-over; on success the caller empties the resource tables and ends the program.
