@@ -23,6 +23,8 @@ packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   libz-mingw-w64-dev autoconf automake libtool dpkg-dev wine wine64 xvfb nsis wixl
 )
+# Not from Debian: the .NET SDK (dotnet), which the build machines bring, restores the WebView2 SDK from NuGet
+# (scripts/fetch-webview2-sdk.sh).
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

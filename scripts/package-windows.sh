@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows installers of the program from a Windows build: an NSIS installer (makensis, 64-bit) and an
-# MSI (wixl), both per-user, with a Start-menu entry and an uninstaller, each signed for the updater with minisign.
+# MSI (wixl) of the program and the WebView2 loader beside it, both per-user, with a Start-menu entry and an
+# uninstaller, each signed for the updater with minisign.
 #
 # Writes into the output folder:
 #   Palumeno_<version>_x64-setup.exe      and .sig  the NSIS installer, its program marked "nsis"
@@ -59,7 +60,9 @@ if [ -z "$build_dir" ]; then
   fi
 fi
 program=$build_dir/host/app/palumeno.exe
+loader=$build_dir/host/app/WebView2Loader.dll
 [ -f "$program" ] || die "no program at $program: build the Windows build first"
+[ -f "$loader" ] || die "no WebView2 loader beside the program at $loader: build the Windows build first"
 if grep -Eq '^PALUMENO_SAMPLE_TRUST_(SPKI|CA):[A-Z]+=.' "$build_dir/CMakeCache.txt" 2>/dev/null; then
   die "$build_dir is a sample build (PALUMENO_SAMPLE_TRUST_* set): package a release build"
 fi
@@ -77,6 +80,8 @@ work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 mkdir -p -- "$out"
 cp -- host/icons/icon.ico "$work/icon.ico"
+# The loader as the SDK ships it (signed by its maker): it is neither stripped nor marked.
+cp -- "$loader" "$work/WebView2Loader.dll"
 
 # The program as it ships in an installer of the given kind: without debug information, marked with the kind
 # (the updater reads it to ask for the same kind). The build's own program stays unmarked.
@@ -102,7 +107,7 @@ if [ "$only" != msi ]; then
   staged=$(stage_program nsis)
   setup=$out/Palumeno_${version}_x64-setup.exe
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION4="$version.0" -DPROGRAM="$staged" \
-    -DICON="$work/icon.ico" -DOUTFILE="$setup" packaging/windows/palumeno.nsi >&2
+    -DLOADER="$work/WebView2Loader.dll" -DICON="$work/icon.ico" -DOUTFILE="$setup" packaging/windows/palumeno.nsi >&2
   sign "$setup"
   made+=("$setup")
 fi
@@ -111,6 +116,7 @@ if [ "$only" != nsis ]; then
   msi=$out/Palumeno_${version}_x64_en-US.msi
   # wixl takes its sources relative to the folder it runs in.
   (cd -- "$work" && wixl -a x64 -D Version="$version" -D Icon=icon.ico -D Program=msi/palumeno.exe \
+    -D Loader=WebView2Loader.dll \
     -o "$msi" "$root/packaging/windows/palumeno.wxs") >&2
   sign "$msi"
   made+=("$msi")

@@ -1,10 +1,11 @@
-// The program on Windows: the host on the Windows platform layer. It reads no arguments. Until the web view
-// arrives its window system reports the engine missing, so the program shows the missing-engine notice and ends.
+// The program on Windows: the host on the Windows platform layer, its web view WebView2. It reads no arguments.
 #include <windows.h>
 
+#include <filesystem>
+
 #include "config/host_config.hpp"
-#include "platform/windows/no_web_view_window_system.hpp"
 #include "platform/windows/task_dialogs.hpp"
+#include "platform/windows/webview2_window_system.hpp"
 #include "platform/windows/windows_event_loop.hpp"
 #include "platform/windows/windows_system.hpp"
 #include "app/host_app.hpp"
@@ -14,7 +15,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   WindowsEventLoop loop;
   WindowsSystem system;
   TaskDialogs dialogs(loop);
-  NoWebViewWindowSystem windows;
+  auto program = system.executablePath();
+  WebView2WindowSystem windows(program ? program->parent_path() : std::filesystem::path());
   palumeno::HostApp app(palumeno::hostConfig(), {loop, windows, dialogs, system});
   return app.run();
 }

@@ -1,5 +1,6 @@
 ; The per-user installer of Palumeno for Windows x86-64. scripts/package-windows.sh builds it with makensis and
-; defines VERSION, VERSION4 (four numbers), PROGRAM (the stamped program), ICON and OUTFILE.
+; defines VERSION, VERSION4 (four numbers), PROGRAM (the stamped program), LOADER (the WebView2 loader), ICON and
+; OUTFILE.
 ;
 ; Besides NSIS's own /S (silent) and /D=<folder>, the program's updater passes:
 ;   /P       passive: no questions, only the progress, the window closes by itself
@@ -113,6 +114,7 @@ Section "${APP}"
   Call waitForProgramToEnd
   SetOverwrite on
   File "/oname=palumeno.exe" "${PROGRAM}"
+  File "/oname=WebView2Loader.dll" "${LOADER}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\palumeno.exe"
 
@@ -139,6 +141,7 @@ Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\${APP}.lnk"
   Delete "$INSTDIR\palumeno.exe"
+  Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   ; A folder that is the current one cannot go.
   SetOutPath "$TEMP"

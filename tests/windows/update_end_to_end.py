@@ -126,6 +126,7 @@ def main():
             return
 
         check(poll(lambda: os.path.exists(installed), 120), "the installer put the program into the user's LocalAppData")
+        check(os.path.exists(os.path.join(install_dir, "WebView2Loader.dll")), "the WebView2 loader is beside it")
         if KIND == "nsis":
             check(os.path.exists(os.path.join(install_dir, "uninstall.exe")), "the uninstaller is beside it")
         check(poll(lambda: os.path.exists(start_menu), 30), "the Start menu has its entry")
