@@ -125,14 +125,14 @@ def main():
         if not check(status == 0, f"the installer was verified and handed over (status {status})"):
             return
 
-        check(poll(lambda: os.path.exists(installed), 120), "the installer put the program into the user's LocalAppData")
+        # The installer starts the program once it has finished: then everything it installs is there.
+        check(poll(lambda: processes_running(r"\Palumeno\palumeno.exe"), 120),
+              "the installer started the installed program again")
+        check(os.path.exists(installed), "the installer put the program into the user's LocalAppData")
         check(os.path.exists(os.path.join(install_dir, "WebView2Loader.dll")), "the WebView2 loader is beside it")
         if KIND == "nsis":
             check(os.path.exists(os.path.join(install_dir, "uninstall.exe")), "the uninstaller is beside it")
-        check(poll(lambda: os.path.exists(start_menu), 30), "the Start menu has its entry")
-        restarted = []
-        check(poll(lambda: restarted.extend(processes_running(r"\Palumeno\palumeno.exe")) or restarted, 60),
-              "the installer started the installed program again")
+        check(os.path.exists(start_menu), "the Start menu has its entry")
         with open(installed, "rb") as f:
             program = f.read()
         check(f"PALUMENO_INSTALLER_KIND={KIND}".encode() in program, f"the installed program is marked {KIND}")
