@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "config/host_config.hpp"
+#include "platform/windows/main_window.hpp"
 #include "platform/windows/task_dialogs.hpp"
 #include "platform/windows/webview2_window_system.hpp"
 #include "platform/windows/windows_event_loop.hpp"
@@ -12,6 +13,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace palumeno::platform::windowsos;
+  becomePerMonitorDpiAware();
   WindowsEventLoop loop;
   WindowsSystem system;
   TaskDialogs dialogs(loop);
