@@ -14,16 +14,16 @@ namespace {
 
 // Small enough for any virtual screen the tests run on.
 WindowSpec smallWindow() {
-  WindowSpec spec{};
-  spec.title = "Palumeno \xE2\x80\x93 Kasse 1";
-  spec.width = 400;
-  spec.height = 300;
-  spec.minWidth = 200;
-  spec.minHeight = 150;
-  spec.center = true;
-  spec.resizable = spec.maximizable = spec.minimizable = spec.closable = true;
-  spec.visible = true;
-  return spec;
+  WindowSpec config{};
+  config.title = "Palumeno \xE2\x80\x93 Kasse 1";
+  config.width = 400;
+  config.height = 300;
+  config.minWidth = 200;
+  config.minHeight = 150;
+  config.center = true;
+  config.resizable = config.maximizable = config.minimizable = config.closable = true;
+  config.visible = true;
+  return config;
 }
 
 void pumpMessages() {
@@ -37,8 +37,8 @@ void pumpMessages() {
 class MainWindowTest : public ::testing::Test {
  protected:
   std::vector<WindowChange> changes_;
-  std::unique_ptr<MainWindow> open(const WindowSpec& spec) {
-    auto window = MainWindow::open(spec, [this](const WindowChange& change) { changes_.push_back(change); });
+  std::unique_ptr<MainWindow> open(const WindowSpec& config) {
+    auto window = MainWindow::open(config, [this](const WindowChange& change) { changes_.push_back(change); });
     if (!window) ADD_FAILURE() << window.error();
     pumpMessages();
     return window ? std::move(*window) : nullptr;

@@ -11,16 +11,12 @@ import sys
 import tempfile
 import time
 
+from wine_desktop import press_return_in, windows_named, wine_environment
+
 program = sys.argv[1]
 build = os.path.dirname(os.path.dirname(os.path.dirname(program)))
-env = dict(os.environ, WINEPREFIX=os.path.join(build, "wine-prefix"), WINEDEBUG="-all",
-           WINEDLLOVERRIDES="mscoree,mshtml=")
+env = wine_environment(build)
 MESSAGE = "Failed to setup app: no web engine is installed"
-
-
-def windows_named(name):
-    found = subprocess.run(["xdotool", "search", "--name", name], stdout=subprocess.PIPE, text=True, timeout=10)
-    return found.stdout.split()
 
 
 def main():
@@ -43,8 +39,7 @@ def main():
             if started.poll() is not None:
                 print(f"FAILED: the program ended (status {started.returncode}) before the notice was answered")
                 return 1
-            subprocess.run(["xdotool", "windowfocus", "--sync", notice[0]], timeout=10)
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], timeout=10)
+            press_return_in(notice[0])
             status = started.wait(timeout=60)
         finally:
             if started.poll() is None:

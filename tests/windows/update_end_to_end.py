@@ -18,12 +18,14 @@ import sys
 import tempfile
 import time
 
+from wine_desktop import press_return_in, windows_named, wine_environment
+
 source, build, hand_over, KIND = sys.argv[1:5]
 VERSION = "1.0.1"
 SETUP = f"Palumeno_{VERSION}_x64-setup.exe" if KIND == "nsis" else f"Palumeno_{VERSION}_x64_en-US.msi"
 EXTENSION = "exe" if KIND == "nsis" else "msi"
 prefix = os.path.join(build, "wine-prefix")
-wine_env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+wine_env = wine_environment(build)
 failures = []
 
 
@@ -63,11 +65,6 @@ def processes_running(fragment):
         if fragment.lower() in line.lower():
             found.append(int(entry))
     return found
-
-
-def x_windows(name):
-    found = subprocess.run(["xdotool", "search", "--name", name], stdout=subprocess.PIPE, text=True, timeout=10)
-    return found.stdout.split()
 
 
 def wine(*args, log, timeout):
@@ -147,10 +144,9 @@ def main():
 
         # Without a web view the program shows its missing-engine notice: answering it ends the program.
         notice = []
-        check(poll(lambda: notice.extend(x_windows("^Error$")) or notice, 30), "the program shows its notice")
+        check(poll(lambda: notice.extend(windows_named("^Error$")) or notice, 30), "the program shows its notice")
         for window in notice:
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=10)
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], timeout=10)
+            press_return_in(window)
         # A program that still runs holds its folder: the uninstaller could not remove it.
         check(poll(lambda: not processes_running(r"\Palumeno\palumeno.exe"), 30), "the program ended")
         # The NSIS uninstaller copies itself away and returns at once; what it removes goes soon after.

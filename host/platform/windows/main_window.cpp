@@ -11,11 +11,11 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"PalumenoMainWindow";
 
-DWORD styleFor(const WindowSpec& spec) {
+DWORD styleFor(const WindowSpec& config) {
   DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  if (!spec.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME);
-  if (!spec.maximizable || !spec.resizable) style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
-  if (!spec.minimizable) style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
+  if (!config.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME);
+  if (!config.maximizable || !config.resizable) style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
+  if (!config.minimizable) style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
   return style;
 }
 
@@ -47,18 +47,18 @@ WindowRect rectOf(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bo
 
 void becomePerMonitorDpiAware() { SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2); }
 
-MainWindow::MainWindow(const WindowSpec& spec, Changed changed)
-    : style_(styleFor(spec)),
-      minWidth_(spec.minWidth),
-      minHeight_(spec.minHeight),
-      maxWidth_(spec.maxWidth),
-      maxHeight_(spec.maxHeight),
+MainWindow::MainWindow(const WindowSpec& config, Changed changed)
+    : style_(styleFor(config)),
+      minWidth_(config.minWidth),
+      minHeight_(config.minHeight),
+      maxWidth_(config.maxWidth),
+      maxHeight_(config.maxHeight),
       changed_(std::move(changed)) {}
 
-Result<std::unique_ptr<MainWindow>> MainWindow::open(const WindowSpec& spec, Changed changed) {
+Result<std::unique_ptr<MainWindow>> MainWindow::open(const WindowSpec& config, Changed changed) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!registerClass(instance)) return osError(GetLastError());
-  std::unique_ptr<MainWindow> made(new MainWindow(spec, std::move(changed)));
+  std::unique_ptr<MainWindow> made(new MainWindow(config, std::move(changed)));
 
   // The monitor it opens on is the primary one: its work area and its scale.
   HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
@@ -67,10 +67,10 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const WindowSpec& spec, Cha
   UINT dpiX = 96, dpiY = 96;
   if (!GetMonitorInfoW(monitor, &info)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
   if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY))) dpiX = GetDpiForSystem();
-  const WindowRect bounds =
-      mainWindowBounds(rectOf(info.rcWork), frameAt(made->style_, dpiX), dpiX, spec.width, spec.height, spec.center);
+  const WindowRect bounds = mainWindowBounds(rectOf(info.rcWork), frameAt(made->style_, dpiX), dpiX, config.width,
+                                             config.height, config.center);
 
-  HWND window = CreateWindowExW(0, kWindowClass, toWide(spec.title).c_str(), made->style_, bounds.x, bounds.y,
+  HWND window = CreateWindowExW(0, kWindowClass, toWide(config.title).c_str(), made->style_, bounds.x, bounds.y,
                                 bounds.width, bounds.height, nullptr, nullptr, instance, nullptr);
   if (!window) return osError(GetLastError());
   made->window_ = window;
@@ -78,7 +78,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const WindowSpec& spec, Cha
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::procedure));
   // The size the window was made with was limited by the system's defaults, not by the configured bounds.
   SetWindowPos(window, nullptr, bounds.x, bounds.y, bounds.width, bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
-  if (spec.visible) ShowWindow(window, spec.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+  if (config.visible) ShowWindow(window, config.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   return made;
 }
 

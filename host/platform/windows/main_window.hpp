@@ -21,7 +21,7 @@ class MainWindow {
   using Changed = std::function<void(const WindowChange&)>;
 
   // On the thread that runs the message loop. The icon is the program's resource 1, where it has one.
-  static Result<std::unique_ptr<MainWindow>> open(const WindowSpec& spec, Changed changed);
+  static Result<std::unique_ptr<MainWindow>> open(const WindowSpec& config, Changed changed);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -33,7 +33,7 @@ class MainWindow {
   void setTitle(const std::string& title);
 
  private:
-  MainWindow(const WindowSpec& spec, Changed changed);
+  MainWindow(const WindowSpec& config, Changed changed);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void report(WindowChange change) const;
