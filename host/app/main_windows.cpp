@@ -18,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   WindowsSystem system;
   TaskDialogs dialogs(loop);
   auto program = system.executablePath();
-  WebView2WindowSystem windows(program ? program->parent_path() : std::filesystem::path());
+  WebView2WindowSystem windows(loop, program ? program->parent_path() : std::filesystem::path());
   palumeno::HostApp app(palumeno::hostConfig(), {loop, windows, dialogs, system});
   return app.run();
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/windows/webview2_runtime.hpp"
+#include "platform/windows/windows_event_loop.hpp"
 #include "temp_folder.hpp"
 
 namespace palumeno::platform::windowsos {
@@ -16,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WebView2WindowSystem, NoticeNamesTheRuntimeAndWhereToGetIt) {
-  const auto notice = WebView2WindowSystem(fs::path()).missingEngineNotice();
+  WindowsEventLoop loop;
+  const auto notice = WebView2WindowSystem(loop, fs::path()).missingEngineNotice();
   EXPECT_EQ(notice.title, "Error");
   EXPECT_EQ(notice.icon, DialogIcon::Error);
   EXPECT_EQ(notice.text,
@@ -27,6 +29,7 @@ TEST(WebView2WindowSystem, NoticeNamesTheRuntimeAndWhereToGetIt) {
 }
 
 TEST(WebView2WindowSystem, EveryWayOfFindingNoRuntimeIsAMissingRuntime) {
+  WindowsEventLoop loop;
   testing::TempFolder empty, broken, real;
   std::ofstream(broken.path() / kWebView2Loader) << "MZ, but no library";
   fs::copy_file(PALUMENO_WEBVIEW2_LOADER_FILE, real.path() / kWebView2Loader);
@@ -39,14 +42,8 @@ TEST(WebView2WindowSystem, EveryWayOfFindingNoRuntimeIsAMissingRuntime) {
                {"the real loader, no runtime", real.path()}};
   for (const auto& c : cases) {
     EXPECT_FALSE(installedWebView2Version(c.folder)) << c.what;
-    EXPECT_FALSE(WebView2WindowSystem(c.folder).engineInstalled()) << c.what;
+    EXPECT_FALSE(WebView2WindowSystem(loop, c.folder).engineInstalled()) << c.what;
   }
-}
-
-TEST(WebView2WindowSystem, AWindowIsNotOpenedWithoutTheWebView) {
-  auto window = WebView2WindowSystem(fs::path()).createWindow({}, {}, {});
-  ASSERT_FALSE(window);
-  EXPECT_EQ(window.error(), "this build cannot open a WebView2 window yet");
 }
 
 }  // namespace

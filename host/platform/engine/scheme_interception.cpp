@@ -24,19 +24,20 @@ SchemeInterception::SchemeInterception(EventLoop& loop, DevToolsChannel& connect
 
 SchemeInterception::~SchemeInterception() { *alive_ = false; }
 
-void SchemeInterception::enable(std::function<void()> enabled) {
-  // Browser-level interception sees the requests of every frame, out-of-process ones included.
+void SchemeInterception::enable(const std::string& sessionId, std::function<void()> enabled) {
+  // Browser-level interception sees the requests of every frame, out-of-process ones included; a page's session
+  // sees those of the frames its renderer runs.
   Json patterns = Json::array();
   for (const auto& scheme : webView_.schemes)
     patterns.push_back({{"urlPattern", "http://" + scheme.name + ".localhost/*"}});
   // Every document too, so that the top frame's are seen wherever they lead.
   patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}});
-  connection_.send("Fetch.enable", {{"patterns", patterns}}, {}, [enabled](const DevToolsReply&) { enabled(); });
+  connection_.send("Fetch.enable", {{"patterns", patterns}}, sessionId, [enabled](const DevToolsReply&) { enabled(); });
 }
 
 void SchemeInterception::pageReady() {
   pageReady_ = true;
-  for (auto& request : std::exchange(heldRequests_, {})) onRequestPaused(request);
+  for (auto& [request, sessionId] : std::exchange(heldRequests_, {})) onRequestPaused(request, sessionId);
 }
 
 void SchemeInterception::loadShellPage() {
@@ -72,10 +73,14 @@ void SchemeInterception::onNavigationRequested(const Json& params, const std::st
   refusedTopNavigations_.insert(params.value("url", ""));
 }
 
-void SchemeInterception::onRequestPaused(const Json& params) {
+void SchemeInterception::onRequestPaused(const Json& params, const std::string& sessionId) {
   // Nothing is answered before the page session is ready (see ChromiumWindow::attachPage).
-  if (!pageReady_) return heldRequests_.push_back(params);
-  std::string requestId = params.value("requestId", "");
+  if (!pageReady_) {
+    heldRequests_.emplace_back(params, sessionId);
+    return;
+  }
+  const Paused paused{params.value("requestId", ""), params.value("frameId", ""), sessionId};
+  const std::string& requestId = paused.requestId;
   const Json& request = params.value("request", Json::object());
   std::string url = request.value("url", "");
   const PrivateScheme* scheme = privateScheme(url);
@@ -83,20 +88,14 @@ void SchemeInterception::onRequestPaused(const Json& params) {
     bool top = params.value("frameId", "") == page_.targetId;
     // The top document is the shell page: it goes nowhere outside the private schemes, and nowhere a frame
     // asked for. Aborted, the navigation leaves the shell as it is, without an error page.
-    if (top && (!scheme || refusedTopNavigations_.erase(url) > 0)) {
-      connection_.send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
-      return;
-    }
+    if (top && (!scheme || refusedTopNavigations_.erase(url) > 0)) return fail(paused, "Aborted");
     // A frame's document from the web is the engine's to load.
     if (!scheme) {
-      connection_.send("Fetch.continueRequest", {{"requestId", requestId}});
+      connection_.send("Fetch.continueRequest", {{"requestId", requestId}}, sessionId);
       return;
     }
   }
-  if (!scheme) {
-    connection_.send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
-    return;
-  }
+  if (!scheme) return fail(paused, "BlockedByClient");
   HttpRequest http;
   http.method = request.value("method", "GET");
   // Handlers see the internal form: http://app.localhost/x -> app://localhost/x.
@@ -118,43 +117,46 @@ void SchemeInterception::onRequestPaused(const Json& params) {
     }
   };
   auto watch = std::make_shared<AnswerWatch>();
-  watch->unanswered = [this, requestId, frameId = params.value("frameId", ""), alive = std::weak_ptr<bool>(alive_),
-                       loop = &loop_] {
-    auto hold = [this, requestId, frameId, alive] {
-      if (alive.lock() && !finished_()) holdUnanswered(requestId, frameId);
+  watch->unanswered = [this, paused, alive = std::weak_ptr<bool>(alive_), loop = &loop_] {
+    auto hold = [this, paused, alive] {
+      if (alive.lock() && !finished_()) holdUnanswered(paused);
     };
     if (loop->onMainThread()) return hold();
     loop->post(std::move(hold));
   };
-  Responder respond = [this, requestId, alive = std::weak_ptr<bool>(alive_), loop = &loop_,
+  Responder respond = [this, requestId, sessionId, alive = std::weak_ptr<bool>(alive_), loop = &loop_,
                        watch](HttpResponse response) {
     watch->answered = true;
-    auto fulfil = [this, requestId, alive, response = std::move(response)] {
+    auto fulfil = [this, requestId, sessionId, alive, response = std::move(response)] {
       if (!alive.lock() || finished_()) return;
       Json params = {{"requestId", requestId}, {"responseCode", response.status}, {"responseHeaders", Json::array()}};
       for (const auto& h : response.headers)
         params["responseHeaders"].push_back({{"name", h.name}, {"value", h.value}});
       params["body"] = base64Encode(response.body);  // moved in, not copied
-      connection_.send("Fetch.fulfillRequest", std::move(params));
+      connection_.send("Fetch.fulfillRequest", std::move(params), sessionId);
     };
     // Answered on the main thread (an asset, a call that ran at once): no need to wait for the loop.
     if (loop->onMainThread()) return fulfil();
     loop->post(std::move(fulfil));
   };
-  scheme->handler(std::move(http), params.value("frameId", ""), std::move(respond));
+  scheme->handler(std::move(http), paused.frameId, std::move(respond));
 }
 
-void SchemeInterception::holdUnanswered(const std::string& requestId, const std::string& frameId) {
-  unanswered_.emplace_back(requestId, frameId);
+void SchemeInterception::fail(const Paused& request, const char* reason) {
+  connection_.send("Fetch.failRequest", {{"requestId", request.requestId}, {"errorReason", reason}}, request.sessionId);
+}
+
+void SchemeInterception::holdUnanswered(Paused request) {
+  unanswered_.push_back(std::move(request));
   if (unanswered_.size() <= kMaxUnanswered) return;
-  connection_.send("Fetch.failRequest", {{"requestId", unanswered_.front().first}, {"errorReason", "BlockedByClient"}});
+  fail(unanswered_.front(), "BlockedByClient");
   unanswered_.pop_front();
 }
 
 void SchemeInterception::releaseUnanswered(const std::string& frameId) {
-  std::erase_if(unanswered_, [&](const auto& held) {
-    if (held.second != frameId) return false;
-    connection_.send("Fetch.failRequest", {{"requestId", held.first}, {"errorReason", "BlockedByClient"}});
+  std::erase_if(unanswered_, [&](const Paused& held) {
+    if (held.frameId != frameId) return false;
+    fail(held, "BlockedByClient");
     return true;
   });
 }

@@ -26,10 +26,11 @@ class SchemeInterception {
   SchemeInterception(const SchemeInterception&) = delete;
   SchemeInterception& operator=(const SchemeInterception&) = delete;
 
-  // Has the engine pause the requests of every frame for the host; `enabled` runs once it does.
-  void enable(std::function<void()> enabled);
-  // Fetch.requestPaused.
-  void onRequestPaused(const Json& params);
+  // Has the engine pause the requests of every frame that `sessionId` reaches for the host (every frame, when
+  // it is the browser's); `enabled` runs once it does.
+  void enable(const std::string& sessionId, std::function<void()> enabled);
+  // Fetch.requestPaused, on the session that paused the request: its answer goes there.
+  void onRequestPaused(const Json& params, const std::string& sessionId);
   // The page session has its scripts, bindings and frame attachment: the requests held until then go on.
   void pageReady();
   // Page.frameRequestedNavigation, on the session of the frame that asked.
@@ -42,7 +43,11 @@ class SchemeInterception {
   void releaseUnanswered(const std::string& frameId);
 
  private:
-  void holdUnanswered(const std::string& requestId, const std::string& frameId);
+  struct Paused {
+    std::string requestId, frameId, sessionId;
+  };
+  void holdUnanswered(Paused request);
+  void fail(const Paused& request, const char* reason);
   void sendShellPage(std::uint64_t load, int attempt);
 
   EventLoop& loop_;
@@ -50,8 +55,8 @@ class SchemeInterception {
   const PageTarget& page_;
   const WebViewSpec& webView_;
   std::function<bool()> finished_;
-  bool pageReady_ = false;          // the page session has its scripts, bindings and frame attachment
-  std::vector<Json> heldRequests_;  // intercepted before the page session was ready
+  bool pageReady_ = false;  // the page session has its scripts, bindings and frame attachment
+  std::vector<std::pair<Json, std::string>> heldRequests_;  // intercepted before the page session was ready
   // Addresses that a frame other than the shell page asked the top document to go to, refused when their
   // request comes; a few (an address may be megabytes long), since a request that never comes leaves its
   // entry behind.
@@ -59,7 +64,7 @@ class SchemeInterception {
   static constexpr std::size_t kMaxRefusedNavigations = 16;
   // Requests that their handler chose never to answer (a call with a wrong key), oldest first, with their
   // frames: the engine keeps each until it is told, so they are let go when their frame goes and beyond a cap.
-  std::deque<std::pair<std::string, std::string>> unanswered_;
+  std::deque<Paused> unanswered_;
   std::uint64_t shellLoads_ = 0;  // the host's latest navigation to the shell page
   static constexpr int kShellPageAttempts = 5;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -8,6 +8,7 @@
 #include "platform/linux/engine_command_line.hpp"
 #include "platform/linux/outside_schemes.hpp"
 #include "platform/linux/profile_preferences.hpp"
+#include "platform/engine/page_documents.hpp"
 #include "platform/engine/session_setup.hpp"
 #include "platform/linux/stopped_processes.hpp"
 #include "support/url.hpp"
@@ -167,7 +168,7 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
                       windowOps_->place();
                       targets_->start();
                       downloads_->start();
-                      schemes_->enable([this] {
+                      schemes_->enable({}, [this] {
                         if (finished_) return;
                         navigated_ = true;
                         schemes_->loadShellPage();
@@ -255,25 +256,7 @@ void ChromiumWindow::answerBusyFrames(BusyFrameChoice choice) {
 void ChromiumWindow::evaluate(const std::string& script, const std::string& frameId,
                               std::function<void(Result<std::string>)> done) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  Json params = {{"expression", script}, {"returnByValue", true}, {"awaitPromise", true}};
-  std::string session = page_.sessionId;
-  if (!frameId.empty()) {
-    const auto* frame = documents_.frame(frameId);
-    if (!frame) return done(Error{"no such frame"});
-    session = frame->sessionId;
-    auto context = documents_.defaultContext(session, frameId);
-    if (!context) return done(Error{"the frame has no document"});
-    params["contextId"] = *context;
-  }
-  connection_->send("Runtime.evaluate", std::move(params), session, [done](const DevToolsReply& reply) {
-    if (!reply.ok) return done(Error{reply.error});
-    if (auto details = reply.result.find("exceptionDetails"); details != reply.result.end()) {
-      const Json& exception = details->value("exception", Json::object());
-      return done(Error{exception.value("description", details->value("text", std::string("script failed")))});
-    }
-    const Json& value = reply.result.value("result", Json::object());
-    done(value.contains("value") ? value["value"].dump() : std::string("null"));
-  });
+  engine::evaluateInFrame(*connection_, documents_, page_.sessionId, script, frameId, std::move(done));
 }
 
 std::vector<FrameInfo> ChromiumWindow::frames() const {

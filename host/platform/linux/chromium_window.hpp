@@ -78,7 +78,6 @@ class ChromiumWindow final : public WebViewWindow {
   void onTargetSeen(const Json& params);
   void onChildAttached(const Json& params);
   void onDetached(const std::string& sessionId);
-  void onContextCreated(const Json& params, const std::string& sessionId);
   void onBindingCalled(const Json& params, const std::string& sessionId);
   // Reports of the host's own world: file drags in any frame, the web view's size, scale and theme from the top.
   void onHostWorldReport(const Json& params, const std::string& sessionId);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/engine/page_documents.hpp"
 #include "platform/engine/session_setup.hpp"
 
 namespace palumeno::platform::linuxos {
@@ -14,7 +15,7 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
   using Handler = void (*)(ChromiumWindow&, const Json& params, const std::string& sessionId);
   using W = ChromiumWindow;
   static const std::unordered_map<std::string_view, Handler> handlers = {
-      {"Fetch.requestPaused", [](W& w, const Json& p, const std::string&) { w.schemes_->onRequestPaused(p); }},
+      {"Fetch.requestPaused", [](W& w, const Json& p, const std::string& s) { w.schemes_->onRequestPaused(p, s); }},
       {"Runtime.bindingCalled", [](W& w, const Json& p, const std::string& s) { w.onBindingCalled(p, s); }},
       {"Target.attachedToTarget",
        [](W& w, const Json& p, const std::string& s) {
@@ -49,7 +50,8 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
        [](W& w, const Json& p, const std::string&) {
          if (p.value("reason", "") == "remove") w.forgetFrame(p.value("frameId", ""));
        }},
-      {"Runtime.executionContextCreated", [](W& w, const Json& p, const std::string& s) { w.onContextCreated(p, s); }},
+      {"Runtime.executionContextCreated",
+       [](W& w, const Json& p, const std::string& s) { engine::noteContextCreated(w.documents_, p, s); }},
       {"Runtime.executionContextDestroyed",
        [](W& w, const Json& p, const std::string& s) {
          w.documents_.contextDestroyed(s, p.value("executionContextId", 0));
@@ -68,22 +70,10 @@ void ChromiumWindow::onTargetSeen(const Json& params) {
   targets_->onTargetSeen(params.value("targetInfo", Json::object()));
 }
 
-void ChromiumWindow::onContextCreated(const Json& params, const std::string& sessionId) {
-  const Json& context = params.value("context", Json::object());
-  const Json& aux = context.value("auxData", Json::object());
-  if (aux.value("isDefault", false))
-    documents_.contextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""), context.value("origin", ""));
-  else if (aux.value("type", "") == "isolated" && context.value("name", "") == engine::kHostWorld)
-    documents_.hostContextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""));
-}
-
 void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sessionId) {
-  std::string name = params.value("name", "");
-  if (name == engine::kHostWorldBinding) return onHostWorldReport(params, sessionId);
-  if (name != engine::kBindingName) return;
-  auto sender = documents_.sender(sessionId, params.value("executionContextId", 0));
-  if (sender && events_.message)
-    events_.message(PageMessage{params.value("payload", ""), sender->sourceUrl, sender->frameId});
+  if (params.value("name", "") == engine::kHostWorldBinding) return onHostWorldReport(params, sessionId);
+  auto message = engine::postedMessage(documents_, params, sessionId);
+  if (message && events_.message) events_.message(*message);
 }
 
 void ChromiumWindow::onHostWorldReport(const Json& params, const std::string& sessionId) {

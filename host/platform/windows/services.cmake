@@ -11,6 +11,7 @@ set(PALUMENO_WINDOWS_RULES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/task_dialog_content.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_placement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/webview2_runtime_version.cpp
 )
 set(PALUMENO_WINDOWS_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/item_dialog_picker.cpp

@@ -1,11 +1,16 @@
 #include "platform/windows/webview2_window_system.hpp"
 
+#include "platform/windows/webview2_environment.hpp"
 #include "platform/windows/webview2_runtime.hpp"
+#include "platform/windows/webview2_runtime_version.hpp"
+#include "platform/windows/webview2_window.hpp"
 
 namespace palumeno::platform::windowsos {
 
 bool WebView2WindowSystem::engineInstalled() const {
-  return !programFolder_.empty() && installedWebView2Version(programFolder_).has_value();
+  if (programFolder_.empty()) return false;
+  auto version = installedWebView2Version(programFolder_);
+  return version && runtimeAtLeast(*version);
 }
 
 // The address is the link's text and its target: the task dialog makes it a link that opens while the notice stays.
@@ -17,10 +22,12 @@ MessageDialogSpec WebView2WindowSystem::missingEngineNotice() const {
       "You may have it installed on another user account, but it is not available for this one."};
 }
 
-// The runtime is there, but this build does not make its window yet: the host stops with this as its reason.
-Result<std::unique_ptr<WebViewWindow>> WebView2WindowSystem::createWindow(const WindowSpec&, WebViewSpec,
-                                                                          WindowEvents) {
-  return Error{"this build cannot open a WebView2 window yet", ErrorKind::Platform};
+Result<std::unique_ptr<WebViewWindow>> WebView2WindowSystem::createWindow(const WindowSpec& window, WebViewSpec webView,
+                                                                          WindowEvents events) {
+  auto opened = WebView2Window::open(loop_, loaderEnvironmentFactory(programFolder_), window, std::move(webView),
+                                     std::move(events));
+  if (!opened) return opened.failure();
+  return std::unique_ptr<WebViewWindow>(std::move(*opened));
 }
 
 }  // namespace palumeno::platform::windowsos

@@ -1,0 +1,141 @@
+#include "platform/windows/webview2_page_policies.hpp"
+#include "platform/windows/webview2_uuids.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/windows/com_callback.hpp"
+#include "platform/windows/wide_text.hpp"
+#include "support/url.hpp"
+
+namespace palumeno::platform::windowsos {
+namespace {
+
+// The origin of an address the runtime hands over as a COM text; "null" when it has none.
+std::string originOf(LPWSTR address) {
+  std::string text = address ? toUtf8(address) : std::string();
+  CoTaskMemFree(address);
+  auto url = parseUrl(text);
+  return url ? url->origin() : "null";
+}
+
+template <typename Handler, typename Args>
+using Callback = ComCallback<Handler, ICoreWebView2*, Args*>;
+
+}  // namespace
+
+const char* permissionName(COREWEBVIEW2_PERMISSION_KIND kind) {
+  static constexpr std::pair<COREWEBVIEW2_PERMISSION_KIND, const char*> kNames[] = {
+      {COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, "microphone"},
+      {COREWEBVIEW2_PERMISSION_KIND_CAMERA, "camera"},
+      {COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION, "geolocation"},
+      {COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, "notifications"},
+      {COREWEBVIEW2_PERMISSION_KIND_OTHER_SENSORS, "sensors"},
+      {COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ, "clipboard-read"},
+      {COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS, "automatic-downloads"},
+      {COREWEBVIEW2_PERMISSION_KIND_FILE_READ_WRITE, "file-system"},
+      {COREWEBVIEW2_PERMISSION_KIND_AUTOPLAY, "autoplay"},
+      {COREWEBVIEW2_PERMISSION_KIND_LOCAL_FONTS, "local-fonts"},
+      {COREWEBVIEW2_PERMISSION_KIND_MIDI_SYSTEM_EXCLUSIVE_MESSAGES, "midi-sysex"},
+      {COREWEBVIEW2_PERMISSION_KIND_WINDOW_MANAGEMENT, "window-management"},
+  };
+  for (const auto& [known, name] : kNames)
+    if (known == kind) return name;
+  return nullptr;
+}
+
+PagePolicies::PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGrant> grants,
+                           std::vector<std::string> ownOrigins)
+    : webView_(webView), grants_(std::move(grants)), ownOrigins_(std::move(ownOrigins)) {
+  webView_->AddRef();
+  auto keep = [this](HRESULT result) {
+    if (FAILED(result) && SUCCEEDED(status_)) status_ = result;
+  };
+  // The one window is the till: a page's window.open or a link aimed at a new window opens nothing.
+  auto* newWindow =
+      Callback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>::make(
+          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) { return args->put_Handled(TRUE); });
+  keep(webView_->add_NewWindowRequested(newWindow, &newWindow_));
+  newWindow->Release();
+
+  auto* permission =
+      Callback<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>::make(
+          [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) { return onPermission(args); });
+  keep(webView_->add_PermissionRequested(permission, &permission_));
+  permission->Release();
+
+  auto* download = Callback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2DownloadStartingEventArgs>::make(
+      [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) { return onDownload(args); });
+  keep(webView_->add_DownloadStarting(download, &download_));
+  download->Release();
+
+  // mailto:, tel: or a program's own scheme is never handed to the desktop from a page, and no prompt asks;
+  // opening things outside is the link service's job.
+  auto* outside =
+      Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2LaunchingExternalUriSchemeEventArgs>::
+          make([](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+            return args->put_Cancel(TRUE);
+          });
+  keep(webView_->add_LaunchingExternalUriScheme(outside, &outsideScheme_));
+  outside->Release();
+
+  // With the engine's own dialogs off, a dialog that is not accepted counts as dismissed. Leaving a page is the
+  // host's to decide: no page holds a reload or the window's close with its question.
+  auto* dialog =
+      Callback<ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2ScriptDialogOpeningEventArgs>::make(
+          [](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+            COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
+            if (SUCCEEDED(args->get_Kind(&kind)) && kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD)
+              return args->Accept();
+            return S_OK;
+          });
+  keep(webView_->add_ScriptDialogOpening(dialog, &dialog_));
+  dialog->Release();
+}
+
+PagePolicies::~PagePolicies() {
+  webView_->remove_NewWindowRequested(newWindow_);
+  webView_->remove_PermissionRequested(permission_);
+  webView_->remove_DownloadStarting(download_);
+  webView_->remove_LaunchingExternalUriScheme(outsideScheme_);
+  webView_->remove_ScriptDialogOpening(dialog_);
+  webView_->Release();
+}
+
+// What the host grants is granted, to the framed origin under the top document's; everything else is refused
+// without a prompt.
+HRESULT PagePolicies::onPermission(ICoreWebView2PermissionRequestedEventArgs* args) const {
+  COREWEBVIEW2_PERMISSION_KIND kind{};
+  LPWSTR requester = nullptr, top = nullptr;
+  bool granted = false;
+  if (SUCCEEDED(args->get_PermissionKind(&kind)) && SUCCEEDED(args->get_Uri(&requester)) &&
+      SUCCEEDED(webView_->get_Source(&top))) {
+    const char* name = permissionName(kind);
+    const std::string framed = originOf(std::exchange(requester, nullptr));
+    const std::string topOrigin = originOf(std::exchange(top, nullptr));
+    granted = name && std::any_of(grants_.begin(), grants_.end(), [&](const PermissionGrant& grant) {
+                return grant.topOrigin == topOrigin && grant.framedOrigin == framed &&
+                       std::find(grant.names.begin(), grant.names.end(), name) != grant.names.end();
+              });
+  }
+  CoTaskMemFree(requester);
+  CoTaskMemFree(top);
+  return args->put_State(granted ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
+}
+
+// The runtime's own download bubble never shows. A file from the host's own origins or the framed service is
+// saved where the runtime saves downloads, under a name that replaces nothing; anything else writes nothing.
+HRESULT PagePolicies::onDownload(ICoreWebView2DownloadStartingEventArgs* args) const {
+  args->put_Handled(TRUE);
+  ICoreWebView2DownloadOperation* operation = nullptr;
+  LPWSTR address = nullptr;
+  bool allowed = false;
+  if (SUCCEEDED(args->get_DownloadOperation(&operation)) && operation && SUCCEEDED(operation->get_Uri(&address))) {
+    const std::string origin = originOf(std::exchange(address, nullptr));
+    allowed = std::find(ownOrigins_.begin(), ownOrigins_.end(), origin) != ownOrigins_.end();
+  }
+  if (operation) operation->Release();
+  return args->put_Cancel(allowed ? FALSE : TRUE);
+}
+
+}  // namespace palumeno::platform::windowsos

@@ -1,0 +1,57 @@
+#include "platform/windows/webview2_settings.hpp"
+#include "platform/windows/webview2_uuids.hpp"
+
+#include <initializer_list>
+
+namespace palumeno::platform::windowsos {
+namespace {
+
+template <typename Interface>
+Interface* as(ICoreWebView2Settings* settings) {
+  Interface* found = nullptr;
+  if (FAILED(settings->QueryInterface(__uuidof(Interface), reinterpret_cast<void**>(&found)))) return nullptr;
+  return found;
+}
+
+}  // namespace
+
+HRESULT applyViewSettings(ICoreWebView2Settings* settings, const ViewSettings& wanted) {
+  HRESULT first = S_OK;
+  auto apply = [&first](std::initializer_list<HRESULT> results) {
+    for (HRESULT result : results)
+      if (FAILED(result) && SUCCEEDED(first)) first = result;
+  };
+  // The link-address bubble would show the service's addresses over the till.
+  apply({settings->put_IsStatusBarEnabled(FALSE), settings->put_IsZoomControlEnabled(wanted.zoom ? TRUE : FALSE),
+         settings->put_AreDevToolsEnabled(wanted.devTools ? TRUE : FALSE),
+         // A page's alert, confirm and prompt never wait on a person: the host's dialogs come from its services.
+         settings->put_AreDefaultScriptDialogsEnabled(FALSE),
+         // Pages reach the host through its own binding only.
+         settings->put_IsWebMessageEnabled(FALSE), settings->put_AreHostObjectsAllowed(FALSE),
+         settings->put_IsBuiltInErrorPageEnabled(TRUE)});
+  // Reload, find, print preview, new windows and the like are browser interface; the developer keys stay in
+  // builds that have developer tools.
+  if (auto* keys = as<ICoreWebView2Settings3>(settings)) {
+    apply({keys->put_AreBrowserAcceleratorKeysEnabled(wanted.devTools ? TRUE : FALSE)});
+    keys->Release();
+  } else {
+    apply({E_NOINTERFACE});
+  }
+  // A till keeps no form data or passwords of its own: the service keeps what it needs.
+  if (auto* autofill = as<ICoreWebView2Settings4>(settings)) {
+    apply({autofill->put_IsPasswordAutosaveEnabled(FALSE), autofill->put_IsGeneralAutofillEnabled(FALSE)});
+    autofill->Release();
+  }
+  if (auto* pinch = as<ICoreWebView2Settings5>(settings)) {
+    apply({pinch->put_IsPinchZoomEnabled(wanted.zoom ? TRUE : FALSE)});
+    pinch->Release();
+  }
+  // A swipe on a touch screen would go back in the history, away from the till.
+  if (auto* swipe = as<ICoreWebView2Settings6>(settings)) {
+    apply({swipe->put_IsSwipeNavigationEnabled(FALSE)});
+    swipe->Release();
+  }
+  return first;
+}
+
+}  // namespace palumeno::platform::windowsos

@@ -1,0 +1,327 @@
+#include "platform/windows/webview2_window.hpp"
+#include "platform/windows/webview2_uuids.hpp"
+
+#include <iostream>
+
+#include "platform/engine/page_documents.hpp"
+#include "platform/engine/session_setup.hpp"
+#include "platform/windows/com_callback.hpp"
+#include "platform/windows/os_error.hpp"
+#include "platform/windows/webview2_runtime_version.hpp"
+#include "platform/windows/webview2_settings.hpp"
+#include "platform/windows/wide_text.hpp"
+#include "support/url.hpp"
+
+namespace palumeno::platform::windowsos {
+namespace {
+
+using engine::DevToolsReply;
+using engine::Json;
+
+std::string described(HRESULT result) { return osError(static_cast<std::uint32_t>(result)).message; }
+
+// The configuration's switch texts, as the one text WebView2 takes them in.
+std::wstring browserArguments(const std::vector<std::string>& switches) {
+  std::string joined;
+  for (const auto& text : switches) joined.append(joined.empty() ? "" : " ").append(text);
+  return toWide(joined);
+}
+
+}  // namespace
+
+WebView2Window::WebView2Window(EventLoop& loop, const WindowSpec& window, WebViewSpec webView, WindowEvents events)
+    : loop_(loop), window_(window), webView_(std::move(webView)), events_(std::move(events)) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+}
+
+Result<std::unique_ptr<WebView2Window>> WebView2Window::open(EventLoop& loop, EnvironmentFactory environments,
+                                                             const WindowSpec& window, WebViewSpec webView,
+                                                             WindowEvents events) {
+  std::error_code ec;
+  std::filesystem::create_directories(webView.profileDir, ec);
+  if (ec)
+    return Error{"cannot create the profile folder " + toUtf8(webView.profileDir.wstring()) + ": " + ec.message(),
+                 ErrorKind::Platform};
+  auto self = std::unique_ptr<WebView2Window>(new WebView2Window(loop, window, std::move(webView), std::move(events)));
+  WebView2Window* w = self.get();
+  auto main = MainWindow::open(w->window_, [w](const WindowChange& change) { w->onWindowChange(change); });
+  if (!main) return main.failure();
+  w->mainWindow_ = std::move(*main);
+  w->createEnvironment(std::move(environments));
+  return self;
+}
+
+void WebView2Window::createEnvironment(EnvironmentFactory environments) {
+  auto* options = makeEnvironmentOptions(browserArguments(webView_.engineSwitches));
+  auto* created =
+      ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>::make(
+          [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result, ICoreWebView2Environment* environment) {
+            return alive.lock() ? onEnvironment(result, environment) : S_OK;
+          });
+  const HRESULT started = environments(webView_.profileDir.c_str(), options, created);
+  created->Release();
+  options->Release();
+  // Not from inside open(): the host has no window to hear of it yet.
+  if (FAILED(started))
+    loop_.post([this, started, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.lock()) fail("cannot start the WebView2 runtime: " + described(started));
+    });
+}
+
+HRESULT WebView2Window::onEnvironment(HRESULT result, ICoreWebView2Environment* environment) {
+  if (finished_) return S_OK;
+  if (FAILED(result) || !environment) {
+    fail("cannot start the WebView2 runtime: " + described(FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
+  environment_ = environment;
+  environment_->AddRef();
+  auto* created =
+      ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
+          [this, alive = std::weak_ptr<bool>(alive_)](HRESULT done, ICoreWebView2Controller* controller) {
+            return alive.lock() ? onController(done, controller) : S_OK;
+          });
+  const HRESULT started = environment_->CreateCoreWebView2Controller(mainWindow_->handle(), created);
+  created->Release();
+  if (FAILED(started)) fail("cannot create the web view: " + described(started));
+  return S_OK;
+}
+
+HRESULT WebView2Window::onController(HRESULT result, ICoreWebView2Controller* controller) {
+  if (finished_) return S_OK;
+  if (FAILED(result) || !controller) {
+    fail("cannot create the web view: " + described(FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
+  controller_ = controller;
+  controller_->AddRef();
+  controller_->put_Bounds(mainWindow_->clientArea());
+  controller_->put_IsVisible(TRUE);
+  ICoreWebView2* core = nullptr;
+  if (FAILED(controller_->get_CoreWebView2(&core)) || !core) {
+    fail("the web view has no content");
+    return S_OK;
+  }
+  const HRESULT recent = core->QueryInterface(__uuidof(ICoreWebView2_18), reinterpret_cast<void**>(&view_));
+  core->Release();
+  if (FAILED(recent)) {
+    view_ = nullptr;
+    fail(std::string("the WebView2 runtime is too old: this program needs version ") + kMinimumWebView2Runtime +
+         " or later");
+    return S_OK;
+  }
+  setUpWebView();
+  return S_OK;
+}
+
+void WebView2Window::setUpWebView() {
+  ICoreWebView2Settings* settings = nullptr;
+  HRESULT applied = view_->get_Settings(&settings);
+  if (SUCCEEDED(applied) && settings)
+    applied = applyViewSettings(settings, {.devTools = webView_.devTools, .zoom = window_.zoomHotkeysEnabled});
+  if (settings) settings->Release();
+  if (FAILED(applied)) return fail("cannot set up the web view: " + described(applied));
+
+  // The shell page's own origin and the framed service's are the ones that may save a file.
+  std::vector<std::string> ownOrigins = webView_.patientOrigins;
+  if (auto start = parseUrl(webView_.startUrl)) ownOrigins.push_back(start->origin());
+  policies_ = std::make_unique<PagePolicies>(view_, webView_.permissionGrants, std::move(ownOrigins));
+  if (FAILED(policies_->status())) return fail("cannot set up the web view: " + described(policies_->status()));
+
+  auto* failed =
+      ComCallback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>::make(
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+            onProcessFailed(args);
+            return S_OK;
+          });
+  view_->add_ProcessFailed(failed, &processFailed_);
+  failed->Release();
+
+  channel_ = std::make_unique<WebView2DevToolsChannel>(
+      view_, protocolEvents(), [this](const std::string& method, const Json& params, const std::string& sessionId) {
+        onEvent(method, params, sessionId);
+      });
+  schemes_ =
+      std::make_unique<engine::SchemeInterception>(loop_, *channel_, page_, webView_, [this] { return finished_; });
+  // The channel's own session is the page's; its target id is the top frame's id.
+  channel_->send("Target.getTargetInfo", {}, {}, [this](const DevToolsReply& reply) {
+    if (finished_) return;
+    std::string targetId = reply.result.value("targetInfo", Json::object()).value("targetId", "");
+    if (!reply.ok || targetId.empty())
+      return fail("the web view does not tell its page" + (reply.error.empty() ? "" : ": " + reply.error));
+    attachPage(targetId);
+  });
+}
+
+void WebView2Window::attachPage(const std::string& targetId) {
+  page_.targetId = targetId;
+  documents_.pageAttached(page_.sessionId, targetId);
+  // The start page is asked for once the page's scripts, bindings, frame attachment and interception are in
+  // place, so that no document of the window is ever without them.
+  prepareSession(page_.sessionId, [this] {
+    if (finished_) return;
+    schemes_->pageReady();
+    navigated_ = true;
+    schemes_->loadShellPage();
+  });
+}
+
+void WebView2Window::prepareSession(const std::string& sessionId, std::function<void()> ready) {
+  auto commands = engine::sessionSetup(webView_, /*dragDrop=*/false, /*offline=*/false);
+  auto left = std::make_shared<int>(static_cast<int>(commands.size()) + 1);
+  auto countdown = [left, ready] {
+    if (--*left == 0) ready();
+  };
+  for (auto& [method, params] : commands)
+    channel_->send(method, std::move(params), sessionId, [countdown](const DevToolsReply&) { countdown(); });
+  schemes_->enable(sessionId, countdown);
+}
+
+void WebView2Window::onWindowChange(const WindowChange& change) {
+  if (finished_) return;
+  using Kind = WindowChange::Kind;
+  if (controller_ && (change.kind == Kind::Resized || change.kind == Kind::ScaleChanged))
+    controller_->put_Bounds(mainWindow_->clientArea());
+  if (controller_ && change.kind == Kind::Moved) controller_->NotifyParentWindowPositionChanged();
+  // The keyboard goes to the page whenever the window has it.
+  if (controller_ && change.kind == Kind::Focused) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (events_.windowChanged) events_.windowChanged(change);
+  if (change.kind != Kind::CloseRequested) return;
+  // The cashier or the system asked to close: the window closes, and the host hears of it once.
+  if (events_.windowChanged) events_.windowChanged(WindowChange{.kind = Kind::Destroyed});
+  finished_ = true;
+  release();
+  if (events_.closed) events_.closed();
+}
+
+void WebView2Window::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (finished_ || FAILED(args->get_ProcessFailedKind(&kind))) return;
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      return fail("the web engine ended unexpectedly");
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      // A till never keeps a dead page: the shell page comes back.
+      std::cerr << "the page of the web view crashed; it is loaded again" << std::endl;
+      view_->Navigate(toWide(webView_.startUrl).c_str());
+      return;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      // Its renderer still hears this on a thread of its own and crashes, which brings the shell page back.
+      std::cerr << "the page of the web view stopped responding; it is ended and loaded again" << std::endl;
+      if (channel_) channel_->send("Page.crash", {}, page_.sessionId);
+      return;
+    default:
+      // A framed document's process is the protocol's to report (Inspector.targetCrashed); the runtime starts
+      // its helper processes again by itself.
+      return;
+  }
+}
+
+void WebView2Window::fail(const std::string& reason) {
+  if (finished_) return;
+  finished_ = true;
+  if (events_.failed) events_.failed(reason);
+}
+
+void WebView2Window::evaluate(const std::string& script, const std::string& frameId,
+                              std::function<void(Result<std::string>)> done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  if (!channel_) return done(Error{"the web view is not ready"});
+  engine::evaluateInFrame(*channel_, documents_, page_.sessionId, script, frameId, std::move(done));
+}
+
+std::vector<FrameInfo> WebView2Window::frames() const {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  return documents_.frames();
+}
+
+void WebView2Window::status(std::function<void(Result<WindowStatus>)> done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  if (!mainWindow_) return done(Error{"the window is closed"});
+  done(mainWindow_->status());
+}
+
+void WebView2Window::perform(WindowAction action, std::function<void(Result<Unit>)> done) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  if (!mainWindow_) return done(Error{"the window is closed"});
+  HWND window = mainWindow_->handle();
+  switch (action) {
+    case WindowAction::Show:
+      ShowWindow(window, SW_SHOW);
+      break;
+    case WindowAction::Hide:
+      ShowWindow(window, SW_HIDE);
+      break;
+    case WindowAction::Minimize:
+      ShowWindow(window, SW_MINIMIZE);
+      break;
+    case WindowAction::Maximize:
+      ShowWindow(window, SW_MAXIMIZE);
+      break;
+    case WindowAction::Unmaximize:
+      ShowWindow(window, SW_RESTORE);
+      break;
+    case WindowAction::BringToFront:
+      if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+      [[fallthrough]];
+    case WindowAction::Focus:
+      SetForegroundWindow(window);
+      SetFocus(window);
+      break;
+    case WindowAction::ToggleDevTools:
+      if (!webView_.devTools) return done(Error{"developer tools are not available in this build"});
+      if (!view_) return done(Error{"the web view is not ready"});
+      view_->OpenDevToolsWindow();
+      break;
+  }
+  done(Unit{});
+}
+
+// No framed document is ever reported busy here: the runtime ends an unresponsive page itself.
+void WebView2Window::answerBusyFrames(BusyFrameChoice) { REQUIRE_MAIN_THREAD(mainThread_); }
+
+void WebView2Window::setTitle(const std::string& title) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  if (mainWindow_) mainWindow_->setTitle(title);
+}
+
+std::uintptr_t WebView2Window::nativeHandle() const {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  return mainWindow_ ? reinterpret_cast<std::uintptr_t>(mainWindow_->handle()) : 0;
+}
+
+void WebView2Window::close() {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  finished_ = true;
+  release();
+}
+
+void WebView2Window::release() {
+  if (channel_) channel_->close("the window is closed");
+  schemes_.reset();
+  policies_.reset();
+  if (view_) {
+    view_->remove_ProcessFailed(processFailed_);
+    view_->Release();
+    view_ = nullptr;
+  }
+  channel_.reset();
+  if (controller_) {
+    controller_->Close();
+    controller_->Release();
+    controller_ = nullptr;
+  }
+  if (environment_) {
+    environment_->Release();
+    environment_ = nullptr;
+  }
+  mainWindow_.reset();
+}
+
+WebView2Window::~WebView2Window() {
+  *alive_ = false;
+  finished_ = true;
+  release();
+}
+
+}  // namespace palumeno::platform::windowsos

@@ -1,0 +1,96 @@
+#pragma once
+// The program's window on Windows: the main window with a WebView2 controller that fills its client area. The
+// documents are driven by the same engine logic as on Linux, over WebView2's own DevTools channel: the private
+// schemes' interception, the host's scripts in every document and frame, the pages' binding with each text
+// credited to the document that sent it, framed processes as sessions of their own, and a crashed document loaded
+// again. What WebView2 answers better itself (new windows, permissions, downloads, outside schemes, dialogs, a
+// failed process) goes through its own events.
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/engine/document_registry.hpp"
+#include "platform/engine/page_target.hpp"
+#include "platform/engine/scheme_interception.hpp"
+#include "platform/event_loop.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/web_view_window.hpp"
+#include "platform/windows/main_window.hpp"
+#include "platform/windows/webview2_devtools_channel.hpp"
+#include "platform/windows/webview2_environment.hpp"
+#include "platform/windows/webview2_page_policies.hpp"
+
+namespace palumeno::platform::windowsos {
+
+class WebView2Window final : public WebViewWindow {
+ public:
+  // Opens the main window at once; the environment, the controller and the page's set-up follow on the main
+  // thread and report a failure through `events.failed`.
+  static Result<std::unique_ptr<WebView2Window>> open(EventLoop& loop, EnvironmentFactory environments,
+                                                      const WindowSpec& window, WebViewSpec webView,
+                                                      WindowEvents events);
+  ~WebView2Window() override;
+
+  void evaluate(const std::string& script, const std::string& frameId,
+                std::function<void(Result<std::string>)> done) override;
+  std::vector<FrameInfo> frames() const override;
+  void close() override;
+  void status(std::function<void(Result<WindowStatus>)> done) override;
+  void perform(WindowAction action, std::function<void(Result<Unit>)> done) override;
+  void answerBusyFrames(BusyFrameChoice choice) override;
+  void setTitle(const std::string& title) override;
+  std::uintptr_t nativeHandle() const override;
+
+  // The protocol's event names the window reads over the DevTools channel.
+  static std::span<const std::string_view> protocolEvents();
+
+ private:
+  WebView2Window(EventLoop& loop, const WindowSpec& window, WebViewSpec webView, WindowEvents events);
+  void createEnvironment(EnvironmentFactory environments);
+  HRESULT onEnvironment(HRESULT result, ICoreWebView2Environment* environment);
+  HRESULT onController(HRESULT result, ICoreWebView2Controller* controller);
+  // Settings, native policies and the DevTools channel, then the page's set-up.
+  void setUpWebView();
+  void attachPage(const std::string& targetId);
+  // The host's scripts, bindings, frame attachment and the schemes' interception on a session; `ready` runs
+  // once the engine has answered every command.
+  void prepareSession(const std::string& sessionId, std::function<void()> ready);
+  void onWindowChange(const WindowChange& change);
+  void onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args);
+  void fail(const std::string& reason);
+  // Lets go of the web view and its window; no events follow.
+  void release();
+
+  // The engine's events (webview2_window_events.cpp).
+  void onEvent(const std::string& method, const engine::Json& params, const std::string& sessionId);
+  void onChildAttached(const engine::Json& params);
+  void onDetached(const std::string& sessionId);
+  void onFrameNavigated(const engine::Json& frame, const std::string& sessionId);
+  void onRendererCrashed(const std::string& sessionId);
+  void forgetFrame(const std::string& frameId);
+
+  EventLoop& loop_;
+  WindowSpec window_;
+  WebViewSpec webView_;
+  WindowEvents events_;
+  std::unique_ptr<MainWindow> mainWindow_;
+  ICoreWebView2Environment* environment_ = nullptr;
+  ICoreWebView2Controller* controller_ = nullptr;
+  ICoreWebView2_18* view_ = nullptr;
+  EventRegistrationToken processFailed_{};
+  std::unique_ptr<PagePolicies> policies_;
+  std::unique_ptr<WebView2DevToolsChannel> channel_;
+  engine::PageTarget page_;  // its session is the channel's own: the empty one
+  engine::DocumentRegistry documents_;
+  std::unique_ptr<engine::SchemeInterception> schemes_;
+  bool navigated_ = false;  // the start page is on its way
+  bool finished_ = false;   // closed or failed: no more events
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  MainThreadAffinity mainThread_;
+};
+
+}  // namespace palumeno::platform::windowsos

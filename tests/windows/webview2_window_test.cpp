@@ -1,0 +1,520 @@
+// The WebView2 window against fakes of the runtime's COM surface: the environment it asks for, the controller
+// in its window, the settings a till needs, the page's set-up over the DevTools channel before the shell page
+// loads, the answers to what a page would ask of a person or the desktop, and the failures the runtime reports.
+#include "platform/windows/webview2_window.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake_webview2/fake_web_view.hpp"
+#include "platform/windows/webview2_runtime_version.hpp"
+#include "platform/windows/windows_event_loop.hpp"
+#include "temp_folder.hpp"
+
+namespace palumeno::platform::windowsos {
+namespace {
+
+using engine::Json;
+using namespace palumeno::testing::fakes;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class FakeSettings final : public Counted<palumeno::testing::ICoreWebView2Settings6Stubs> {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    *out = static_cast<ICoreWebView2Settings6*>(this);
+    AddRef();
+    return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2Settings) ||
+                   iid == __uuidof(ICoreWebView2Settings3) || iid == __uuidof(ICoreWebView2Settings4) ||
+                   iid == __uuidof(ICoreWebView2Settings5) || iid == __uuidof(ICoreWebView2Settings6)
+               ? S_OK
+               : (Release(), *out = nullptr, E_NOINTERFACE);
+  }
+#define PALUMENO_FAKE_SETTING(name)                           \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override { \
+    values[#name] = value;                                    \
+    return S_OK;                                              \
+  }
+  PALUMENO_FAKE_SETTING(IsStatusBarEnabled)
+  PALUMENO_FAKE_SETTING(IsZoomControlEnabled)
+  PALUMENO_FAKE_SETTING(AreDevToolsEnabled)
+  PALUMENO_FAKE_SETTING(AreDefaultScriptDialogsEnabled)
+  PALUMENO_FAKE_SETTING(IsWebMessageEnabled)
+  PALUMENO_FAKE_SETTING(AreHostObjectsAllowed)
+  PALUMENO_FAKE_SETTING(IsBuiltInErrorPageEnabled)
+  PALUMENO_FAKE_SETTING(AreBrowserAcceleratorKeysEnabled)
+  PALUMENO_FAKE_SETTING(IsPasswordAutosaveEnabled)
+  PALUMENO_FAKE_SETTING(IsGeneralAutofillEnabled)
+  PALUMENO_FAKE_SETTING(IsPinchZoomEnabled)
+  PALUMENO_FAKE_SETTING(IsSwipeNavigationEnabled)
+#undef PALUMENO_FAKE_SETTING
+  std::map<std::string, BOOL> values;
+};
+
+// The web view with the events the window registers for, each handler kept by the event's name.
+class WindowWebView final : public FakeWebView {
+ public:
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+    settings.AddRef();
+    *out = &settings;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override {
+    *out = coTaskText(source);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR address) override {
+    navigations.push_back(toUtf8(address));
+    return S_OK;
+  }
+#define PALUMENO_FAKE_EVENT(name, Handler)                                                         \
+  HRESULT STDMETHODCALLTYPE add_##name(Handler* handler, EventRegistrationToken* token) override { \
+    handler->AddRef();                                                                             \
+    handlers[#name] = handler;                                                                     \
+    token->value = static_cast<INT64>(handlers.size());                                            \
+    return S_OK;                                                                                   \
+  }                                                                                                \
+  HRESULT STDMETHODCALLTYPE remove_##name(EventRegistrationToken) override {                       \
+    if (auto* handler = handlers[#name]) handler->Release();                                       \
+    handlers[#name] = nullptr;                                                                     \
+    return S_OK;                                                                                   \
+  }
+  PALUMENO_FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
+  PALUMENO_FAKE_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler)
+  PALUMENO_FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+  PALUMENO_FAKE_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler)
+  PALUMENO_FAKE_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler)
+  PALUMENO_FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
+#undef PALUMENO_FAKE_EVENT
+  template <typename Handler, typename Args>
+  void raise(const char* name, Args& args) {
+    static_cast<Handler*>(handlers.at(name))->Invoke(this, &args);
+  }
+
+  FakeSettings settings;
+  std::wstring source = L"http://app.localhost/";
+  std::vector<std::string> navigations;
+  std::map<std::string, IUnknown*> handlers;
+};
+
+class FakeController final : public Counted<palumeno::testing::ICoreWebView2ControllerStubs> {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+    view.AddRef();
+    *out = &view;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+    bounds = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    visible = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    closed = true;
+    return S_OK;
+  }
+  WindowWebView view;
+  RECT bounds{};
+  BOOL visible = FALSE;
+  bool closed = false;
+};
+
+class FakeEnvironment final : public Counted<palumeno::testing::ICoreWebView2EnvironmentStubs> {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND window, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    parent = window;
+    return handler->Invoke(S_OK, &controller);
+  }
+  FakeController controller;
+  HWND parent = nullptr;
+};
+
+// Answers of one kind of event args, each recording what the window set.
+class NewWindowArgs final : public Counted<palumeno::testing::ICoreWebView2NewWindowRequestedEventArgsStubs> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  BOOL handled = FALSE;
+};
+
+class PermissionArgs final : public Counted<palumeno::testing::ICoreWebView2PermissionRequestedEventArgsStubs> {
+ public:
+  PermissionArgs(std::wstring uri, COREWEBVIEW2_PERMISSION_KIND kind) : uri_(std::move(uri)), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    *out = coTaskText(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
+    *out = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
+    state = value;
+    return S_OK;
+  }
+  COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+
+ private:
+  std::wstring uri_;
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+};
+
+class OutsideSchemeArgs final
+    : public Counted<palumeno::testing::ICoreWebView2LaunchingExternalUriSchemeEventArgsStubs> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  BOOL cancel = FALSE;
+};
+
+class DownloadOperation final : public Counted<palumeno::testing::ICoreWebView2DownloadOperationStubs> {
+ public:
+  explicit DownloadOperation(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    *out = coTaskText(uri_);
+    return S_OK;
+  }
+
+ private:
+  std::wstring uri_;
+};
+
+class DownloadArgs final : public Counted<palumeno::testing::ICoreWebView2DownloadStartingEventArgsStubs> {
+ public:
+  explicit DownloadArgs(std::wstring uri) : operation_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
+    operation_.AddRef();
+    *out = &operation_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  BOOL cancel = FALSE, handled = FALSE;
+
+ private:
+  DownloadOperation operation_;
+};
+
+class DialogArgs final : public Counted<palumeno::testing::ICoreWebView2ScriptDialogOpeningEventArgsStubs> {
+ public:
+  explicit DialogArgs(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* out) override {
+    *out = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Accept() override {
+    accepted = true;
+    return S_OK;
+  }
+  bool accepted = false;
+
+ private:
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind_;
+};
+
+class ProcessFailedArgs final : public Counted<palumeno::testing::ICoreWebView2ProcessFailedEventArgsStubs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    *out = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+WindowSpec smallWindow() {
+  WindowSpec config{};
+  config.title = "Palumeno";
+  config.width = 400;
+  config.height = 300;
+  config.minWidth = 200;
+  config.minHeight = 150;
+  config.center = config.resizable = config.closable = config.visible = true;
+  return config;
+}
+
+class WebView2WindowTest : public ::testing::Test {
+ protected:
+  WebView2WindowTest() {
+    webView.profileDir = profile.path() / "profile";
+    webView.engineSwitches = {"--disable-features=msSmartScreenProtection", "--disable-pinch"};
+    webView.schemes.push_back({"app", [](HttpRequest, const std::string&, Responder respond) {
+                                 respond(HttpResponse{.status = 200, .headers = {}, .body = "<p>shell</p>"});
+                               }});
+    webView.startUrl = "http://app.localhost/";
+    webView.documentScripts = {"window.pageScript = 1"};
+    webView.permissionGrants.push_back({"http://app.localhost", "https://pos.example", {"camera", "clipboard-read"}});
+    webView.patientOrigins = {"https://pos.example"};
+    events.failed = [this](const std::string& reason) { failures.push_back(reason); };
+    events.message = [this](const PageMessage& message) { messages.push_back(message); };
+    events.closed = [this] { ++closes; };
+  }
+
+  // Opens the window on the fake runtime; `started` is what the loader's entry answers.
+  std::unique_ptr<WebView2Window> open(HRESULT started = S_OK) {
+    auto factory = [this, started](PCWSTR folder, ICoreWebView2EnvironmentOptions* options,
+                                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+      userDataFolder = folder;
+      LPWSTR arguments = nullptr, target = nullptr;
+      options->get_AdditionalBrowserArguments(&arguments);
+      options->get_TargetCompatibleBrowserVersion(&target);
+      browserArguments = toUtf8(arguments);
+      targetVersion = toUtf8(target);
+      CoTaskMemFree(arguments);
+      CoTaskMemFree(target);
+      if (FAILED(started)) return started;
+      return done->Invoke(S_OK, &environment);
+    };
+    auto window = WebView2Window::open(loop, factory, smallWindow(), webView, events);
+    EXPECT_TRUE(window) << (window ? "" : window.error());
+    return window ? std::move(*window) : nullptr;
+  }
+  WindowWebView& view() { return environment.controller.view; }
+  // Completes every command sent so far, from `from` on, with an empty result.
+  void answerAll(std::size_t from) {
+    for (std::size_t i = from; i < view().calls.size(); ++i) view().complete(i, S_OK, L"{}");
+  }
+  void fire(const std::string& event, const Json& params, const std::wstring& session = L"") {
+    FakeEventArgs args(toWide(params.dump()), session);
+    view().fire(event, args);
+  }
+  // Takes the window as far as the shell page's navigation.
+  void startPage() {
+    ASSERT_FALSE(view().calls.empty());
+    ASSERT_EQ(view().calls[0].method, "Target.getTargetInfo");
+    view().complete(0, S_OK, LR"({"targetInfo":{"targetId":"TOP","type":"page"}})");
+    answerAll(1);
+  }
+  std::vector<std::string> methods(std::size_t from = 0) {
+    std::vector<std::string> names;
+    for (std::size_t i = from; i < view().calls.size(); ++i) names.push_back(view().calls[i].method);
+    return names;
+  }
+
+  palumeno::testing::TempFolder profile;
+  WindowsEventLoop loop;
+  FakeEnvironment environment;
+  WebViewSpec webView;
+  WindowEvents events;
+  std::wstring userDataFolder;
+  std::string browserArguments, targetVersion;
+  std::vector<std::string> failures;
+  std::vector<PageMessage> messages;
+  int closes = 0;
+};
+
+TEST_F(WebView2WindowTest, TheWebViewFillsTheWindowWithTheTillsSettings) {
+  auto window = open();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(std::filesystem::path(userDataFolder), webView.profileDir);
+  EXPECT_TRUE(std::filesystem::is_directory(webView.profileDir));
+  EXPECT_EQ(browserArguments, "--disable-features=msSmartScreenProtection --disable-pinch");
+  EXPECT_EQ(targetVersion, kMinimumWebView2Runtime);
+  EXPECT_EQ(environment.parent, reinterpret_cast<HWND>(window->nativeHandle()));
+  RECT client{};
+  GetClientRect(environment.parent, &client);
+  EXPECT_TRUE(EqualRect(&environment.controller.bounds, &client));
+  EXPECT_TRUE(environment.controller.visible);
+  const std::map<std::string, BOOL> expected = {
+      {"IsStatusBarEnabled", FALSE},        {"IsZoomControlEnabled", FALSE},
+      {"AreDevToolsEnabled", FALSE},        {"AreDefaultScriptDialogsEnabled", FALSE},
+      {"IsWebMessageEnabled", FALSE},       {"AreHostObjectsAllowed", FALSE},
+      {"IsBuiltInErrorPageEnabled", TRUE},  {"AreBrowserAcceleratorKeysEnabled", FALSE},
+      {"IsPasswordAutosaveEnabled", FALSE}, {"IsGeneralAutofillEnabled", FALSE},
+      {"IsPinchZoomEnabled", FALSE},        {"IsSwipeNavigationEnabled", FALSE}};
+  EXPECT_EQ(view().settings.values, expected);
+
+  // The window's size is the web view's.
+  SetWindowPos(environment.parent, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(environment.parent, &client);
+  EXPECT_TRUE(EqualRect(&environment.controller.bounds, &client));
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(WebView2WindowTest, TheShellPageLoadsOnlyOnceThePageIsSetUp) {
+  auto window = open();
+  ASSERT_TRUE(window);
+  ASSERT_EQ(methods(), std::vector<std::string>{"Target.getTargetInfo"});
+  view().complete(0, S_OK, LR"({"targetInfo":{"targetId":"TOP","type":"page"}})");
+  const std::size_t setUp = view().calls.size();
+  auto sent = methods(1);
+  EXPECT_THAT(sent, ::testing::IsSupersetOf({"Runtime.enable", "Page.enable", "Page.addScriptToEvaluateOnNewDocument",
+                                             "Runtime.addBinding", "Target.setAutoAttach", "Fetch.enable"}));
+  EXPECT_THAT(sent, ::testing::Not(::testing::Contains("Page.navigate")));
+  for (std::size_t i = 1; i < setUp; ++i) EXPECT_EQ(view().calls[i].sessionId, "") << view().calls[i].method;
+  EXPECT_EQ(view().calls[2].params, Json::object());  // Page.enable
+  bool pageScript = false;
+  for (const auto& call : view().calls)
+    pageScript |= call.method == "Page.addScriptToEvaluateOnNewDocument" &&
+                  call.params.value("source", "") == "window.pageScript = 1" && !call.params.contains("worldName");
+  EXPECT_TRUE(pageScript);
+
+  answerAll(1);
+  ASSERT_EQ(view().calls.back().method, "Page.navigate");
+  EXPECT_EQ(view().calls.back().params["url"], "http://app.localhost/");
+
+  // A framed process comes paused, gets the same set-up and its own interception on its session, then runs.
+  const std::size_t before = view().calls.size();
+  fire("Target.attachedToTarget", {{"sessionId", "FRAMED"},
+                                   {"targetInfo", {{"targetId", "F1"}, {"type", "iframe"}}},
+                                   {"waitingForDebugger", true}});
+  EXPECT_THAT(methods(before), ::testing::Contains("Fetch.enable"));
+  EXPECT_THAT(methods(before), ::testing::Not(::testing::Contains("Runtime.runIfWaitingForDebugger")));
+  for (std::size_t i = before; i < view().calls.size(); ++i) EXPECT_EQ(view().calls[i].sessionId, "FRAMED");
+  answerAll(before);
+  EXPECT_EQ(view().calls.back().method, "Runtime.runIfWaitingForDebugger");
+  EXPECT_EQ(view().calls.back().sessionId, "FRAMED");
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(WebView2WindowTest, APostedTextIsCreditedToTheDocumentThatSentIt) {
+  auto window = open();
+  startPage();
+  fire("Page.frameNavigated", {{"frame", {{"id", "TOP"}, {"url", "http://app.localhost/"}}}});
+  fire("Page.frameNavigated", {{"frame", {{"id", "F1"}, {"parentId", "TOP"}, {"url", "https://pos.example/till"}}}},
+       L"FRAMED");
+  fire("Runtime.executionContextCreated",
+       {{"context",
+         {{"id", 7}, {"origin", "https://pos.example"}, {"auxData", {{"isDefault", true}, {"frameId", "F1"}}}}}},
+       L"FRAMED");
+  fire("Runtime.bindingCalled", {{"name", "__palumenoHostPost"}, {"payload", "hello"}, {"executionContextId", 7}},
+       L"FRAMED");
+  // The same context id on another session, and a context nobody announced, are no one's.
+  fire("Runtime.bindingCalled", {{"name", "__palumenoHostPost"}, {"payload", "forged"}, {"executionContextId", 7}});
+  fire("Runtime.bindingCalled", {{"name", "__palumenoHostPost"}, {"payload", "forged"}, {"executionContextId", 9}},
+       L"FRAMED");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "hello");
+  EXPECT_EQ(messages[0].sourceUrl, "https://pos.example/till");
+  EXPECT_EQ(messages[0].frameId, "F1");
+  EXPECT_EQ(window->frames().size(), 2u);
+}
+
+TEST_F(WebView2WindowTest, WhatAPageWouldAskOfAPersonOrTheDesktopIsAnswered) {
+  auto window = open();
+  NewWindowArgs popup;
+  view().raise<ICoreWebView2NewWindowRequestedEventHandler>("NewWindowRequested", popup);
+  EXPECT_TRUE(popup.handled);  // and no window given: none opens
+
+  const struct {
+    const wchar_t* uri;
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    COREWEBVIEW2_PERMISSION_STATE state;
+  } permissions[] = {
+      {L"https://pos.example/till", COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_STATE_ALLOW},
+      {L"https://pos.example/", COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ, COREWEBVIEW2_PERMISSION_STATE_ALLOW},
+      {L"https://pos.example/", COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION, COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {L"https://pos.example.evil/", COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {L"http://app.localhost/", COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {L"not a url", COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {L"https://pos.example/", COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION, COREWEBVIEW2_PERMISSION_STATE_DENY},
+  };
+  for (const auto& c : permissions) {
+    PermissionArgs args(c.uri, c.kind);
+    view().raise<ICoreWebView2PermissionRequestedEventHandler>("PermissionRequested", args);
+    EXPECT_EQ(args.state, c.state) << toUtf8(c.uri) << " " << c.kind;
+  }
+  // Under another top document the grant does not hold.
+  view().source = L"https://elsewhere.example/";
+  PermissionArgs elsewhere(L"https://pos.example/", COREWEBVIEW2_PERMISSION_KIND_CAMERA);
+  view().raise<ICoreWebView2PermissionRequestedEventHandler>("PermissionRequested", elsewhere);
+  EXPECT_EQ(elsewhere.state, COREWEBVIEW2_PERMISSION_STATE_DENY);
+
+  OutsideSchemeArgs mail;
+  view().raise<ICoreWebView2LaunchingExternalUriSchemeEventHandler>("LaunchingExternalUriScheme", mail);
+  EXPECT_TRUE(mail.cancel);
+
+  const struct {
+    const wchar_t* uri;
+    BOOL cancel;
+  } downloads[] = {{L"https://pos.example/report.pdf", FALSE},
+                   {L"http://app.localhost/x.csv", FALSE},
+                   {L"blob:https://pos.example/0b6d", FALSE},
+                   {L"https://tracker.example/x.exe", TRUE},
+                   {L"data:text/plain,x", TRUE}};
+  for (const auto& c : downloads) {
+    DownloadArgs args(c.uri);
+    view().raise<ICoreWebView2DownloadStartingEventHandler>("DownloadStarting", args);
+    EXPECT_EQ(args.cancel, c.cancel) << toUtf8(c.uri);
+    EXPECT_TRUE(args.handled) << toUtf8(c.uri);  // the runtime's own download bubble never shows
+  }
+
+  DialogArgs alert(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT), leaving(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD);
+  view().raise<ICoreWebView2ScriptDialogOpeningEventHandler>("ScriptDialogOpening", alert);
+  view().raise<ICoreWebView2ScriptDialogOpeningEventHandler>("ScriptDialogOpening", leaving);
+  EXPECT_FALSE(alert.accepted);
+  EXPECT_TRUE(leaving.accepted);
+}
+
+TEST_F(WebView2WindowTest, FailuresOfTheRuntimeReachTheHostOnce) {
+  {
+    auto window = open(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(failures.empty());  // told from the loop, not from inside open()
+    loop.post([this] { loop.quit(0); });
+    loop.run();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_THAT(failures[0], StartsWith("cannot start the WebView2 runtime: "));
+  }
+  failures.clear();
+  {
+    view().recent = false;
+    auto window = open();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_THAT(failures[0], HasSubstr("too old"));
+    EXPECT_THAT(failures[0], HasSubstr(kMinimumWebView2Runtime));
+    view().recent = true;
+  }
+  failures.clear();
+  {
+    auto window = open();
+    startPage();
+    ProcessFailedArgs crashed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    view().raise<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", crashed);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(view().navigations, std::vector<std::string>{"http://app.localhost/"});  // the shell page again
+    ProcessFailedArgs gone(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    view().raise<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", gone);
+    view().raise<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", gone);
+    EXPECT_EQ(failures, std::vector<std::string>{"the web engine ended unexpectedly"});
+  }
+}
+
+TEST_F(WebView2WindowTest, ClosingLetsGoOfTheWebViewAndTheRuntime) {
+  auto window = open();
+  startPage();
+  window.reset();
+  EXPECT_TRUE(environment.controller.closed);
+  EXPECT_EQ(view().handlers.at("ProcessFailed"), nullptr);
+  EXPECT_EQ(view().references, 1u);
+  EXPECT_EQ(environment.controller.references, 1u);
+  EXPECT_EQ(environment.references, 1u);
+  EXPECT_EQ(closes, 0);  // the host closed it: nothing to tell
+}
+
+}  // namespace
+}  // namespace palumeno::platform::windowsos
