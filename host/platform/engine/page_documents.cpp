@@ -1,24 +1,106 @@
 #include "platform/engine/page_documents.hpp"
 
+#include <iostream>
+#include <string_view>
+#include <unordered_map>
+
 #include "platform/engine/session_setup.hpp"
 
 namespace palumeno::platform::engine {
 
-void noteContextCreated(DocumentRegistry& documents, const Json& params, const std::string& sessionId) {
-  const Json& context = params.value("context", Json::object());
-  const Json& aux = context.value("auxData", Json::object());
-  if (aux.value("isDefault", false))
-    documents.contextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""), context.value("origin", ""));
-  else if (aux.value("type", "") == "isolated" && context.value("name", "") == kHostWorld)
-    documents.hostContextCreated(sessionId, context.value("id", 0), aux.value("frameId", ""));
+PageDocuments::PageDocuments(DocumentRegistry& documents, SchemeInterception& schemes, const PageTarget& page,
+                             const WindowEvents& events, Wiring wiring)
+    : documents_(documents), schemes_(schemes), page_(page), events_(events), wiring_(std::move(wiring)) {}
+
+bool PageDocuments::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
+  using Handler = void (*)(PageDocuments&, const Json& params, const std::string& sessionId);
+  using D = PageDocuments;
+  static const std::unordered_map<std::string_view, Handler> handlers = {
+      {"Fetch.requestPaused", [](D& d, const Json& p, const std::string& s) { d.schemes_.onRequestPaused(p, s); }},
+      {"Runtime.bindingCalled", [](D& d, const Json& p, const std::string& s) { d.onBindingCalled(p, s); }},
+      {"Page.frameNavigated",
+       [](D& d, const Json& p, const std::string& s) { d.onFrameNavigated(p.value("frame", Json::object()), s); }},
+      {"Page.navigatedWithinDocument",
+       [](D& d, const Json& p, const std::string&) {
+         d.documents_.navigatedWithinDocument(p.value("frameId", ""), p.value("url", ""));
+       }},
+      {"Page.frameDetached",
+       [](D& d, const Json& p, const std::string&) {
+         if (p.value("reason", "") == "remove") d.forgetFrame(p.value("frameId", ""));
+       }},
+      {"Runtime.executionContextCreated",
+       [](D& d, const Json& p, const std::string& s) {
+         const Json& context = p.value("context", Json::object());
+         const Json& aux = context.value("auxData", Json::object());
+         if (aux.value("isDefault", false))
+           d.documents_.contextCreated(s, context.value("id", 0), aux.value("frameId", ""),
+                                       context.value("origin", ""));
+         else if (aux.value("type", "") == "isolated" && context.value("name", "") == kHostWorld)
+           d.documents_.hostContextCreated(s, context.value("id", 0), aux.value("frameId", ""));
+       }},
+      {"Runtime.executionContextDestroyed",
+       [](D& d, const Json& p, const std::string& s) {
+         d.documents_.contextDestroyed(s, p.value("executionContextId", 0));
+       }},
+      {"Runtime.executionContextsCleared",
+       [](D& d, const Json&, const std::string& s) { d.documents_.contextsCleared(s); }},
+      {"Page.loadEventFired", [](D& d, const Json&, const std::string& s) { d.onLoaded(s); }},
+  };
+  auto handler = handlers.find(method);
+  if (handler == handlers.end()) return false;
+  handler->second(*this, params, sessionId);
+  return true;
 }
 
-std::optional<PageMessage> postedMessage(const DocumentRegistry& documents, const Json& params,
-                                         const std::string& sessionId) {
-  if (params.value("name", "") != kBindingName) return std::nullopt;
-  auto sender = documents.sender(sessionId, params.value("executionContextId", 0));
-  if (!sender) return std::nullopt;
-  return PageMessage{params.value("payload", ""), sender->sourceUrl, sender->frameId};
+void PageDocuments::onBindingCalled(const Json& params, const std::string& sessionId) {
+  std::string name = params.value("name", "");
+  if (name == kHostWorldBinding) {
+    // Only the host's own world of a document we know speaks here.
+    if (documents_.hostFrame(sessionId, params.value("executionContextId", 0)) && wiring_.hostReport)
+      wiring_.hostReport(params, sessionId);
+    return;
+  }
+  if (name != kBindingName) return;
+  auto sender = documents_.sender(sessionId, params.value("executionContextId", 0));
+  if (sender && events_.message)
+    events_.message(PageMessage{params.value("payload", ""), sender->sourceUrl, sender->frameId});
+}
+
+void PageDocuments::onLoaded(const std::string& sessionId) {
+  if (sessionId != page_.sessionId) return;
+  // The placeholder's own load is of no interest to anyone.
+  const auto* top = documents_.frame(page_.targetId);
+  if (wiring_.started() && top && !top->url.starts_with("data:") && top->url != "about:blank" && events_.loaded)
+    events_.loaded(top->url);
+}
+
+void PageDocuments::forgetFrame(const std::string& frameId) {
+  documents_.forgetFrame(frameId);
+  schemes_.releaseUnanswered(frameId);
+  if (events_.frameGone) events_.frameGone(frameId);
+}
+
+void PageDocuments::onFrameNavigated(const Json& frame, const std::string& sessionId) {
+  if (wiring_.navigated) wiring_.navigated(frame.value("id", ""));
+  std::string url = frame.value("url", "") + frame.value("urlFragment", "");
+  std::string parent = frame.value("parentId", "");
+  bool top = frame.value("id", "") == page_.targetId && parent.empty();
+  // A new top document takes every frame of the old one with it; the engine does not always say so of frames
+  // that ran in processes of their own.
+  if (top)
+    for (const auto& id : documents_.framesOtherThan(page_.targetId)) forgetFrame(id);
+  documents_.frameNavigated(frame.value("id", ""), DocumentRegistry::Frame{parent, url, sessionId});
+  // The engine's error page commits in place of a document whose server never answered.
+  std::string unreachable = frame.value("unreachableUrl", "");
+  if (!unreachable.empty() && parent == page_.targetId && events_.frameUnreachable)
+    events_.frameUnreachable(unreachable);
+  // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
+  // page comes back. The start's placeholder is a data address, and pages may not send the top to one.
+  if (top && wiring_.started() && unreachable.empty() && !url.starts_with("data:") && !schemes_.privateScheme(url)) {
+    std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again"
+              << std::endl;
+    schemes_.loadShellPage();
+  }
 }
 
 void evaluateInFrame(DevToolsChannel& channel, const DocumentRegistry& documents, const std::string& pageSession,

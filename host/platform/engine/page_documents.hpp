@@ -1,24 +1,49 @@
 #pragma once
-// What every window makes of the engine's protocol for the documents it shows, whichever channel carries it:
-// the execution contexts the engine reports, the texts pages post, and scripts run in a frame's page world.
+// What every window makes of the engine's protocol for the documents it shows, whichever channel carries it: the
+// frames and execution contexts the engine reports, the requests it pauses for the private schemes, the texts
+// pages post, the top document's load, and a top document that is not the shell page.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/engine/devtools_channel.hpp"
 #include "platform/engine/document_registry.hpp"
+#include "platform/engine/page_target.hpp"
+#include "platform/engine/scheme_interception.hpp"
 #include "platform/web_view_window.hpp"
 #include "support/result.hpp"
 
 namespace palumeno::platform::engine {
 
-// Runtime.executionContextCreated: a page's main world or the host's own world came to be in a frame.
-void noteContextCreated(DocumentRegistry& documents, const Json& params, const std::string& sessionId);
+class PageDocuments {
+ public:
+  struct Wiring {
+    // Whether the host has sent the top document to the shell page yet; before that, it shows a placeholder.
+    std::function<bool()> started;
+    // A frame committed a new document (before the registry hears of it).
+    std::function<void(const std::string& frameId)> navigated;
+    // A report of the host's own world in a document the registry knows.
+    std::function<void(const Json& params, const std::string& sessionId)> hostReport;
+  };
+  PageDocuments(DocumentRegistry& documents, SchemeInterception& schemes, const PageTarget& page,
+                const WindowEvents& events, Wiring wiring);
 
-// Runtime.bindingCalled for the pages' binding: the text with the document that posted it; none for another
-// binding or a sender that cannot be placed.
-std::optional<PageMessage> postedMessage(const DocumentRegistry& documents, const Json& params,
-                                         const std::string& sessionId);
+  // Handles an event of the documents and answers true; false for every other event.
+  bool onEvent(const std::string& method, const Json& params, const std::string& sessionId);
+  // A frame and what the host kept for it, once the frame is gone.
+  void forgetFrame(const std::string& frameId);
+
+ private:
+  void onFrameNavigated(const Json& frame, const std::string& sessionId);
+  void onBindingCalled(const Json& params, const std::string& sessionId);
+  void onLoaded(const std::string& sessionId);
+
+  DocumentRegistry& documents_;
+  SchemeInterception& schemes_;
+  const PageTarget& page_;
+  const WindowEvents& events_;
+  Wiring wiring_;
+};
 
 // Runs a script in a frame's page world (the top document's when frameId is empty, on `pageSession`) and hands
 // back its value as JSON text, or the exception's description.

@@ -95,6 +95,13 @@ void ChromiumWindow::wireParts() {
               [this](const std::string& script, const std::string& frameId,
                      std::function<void(Result<std::string>)> done) { evaluate(script, frameId, std::move(done)); }});
   schemes_ = std::make_unique<engine::SchemeInterception>(loop_, *connection_, page_, webView_, finished);
+  pageDocuments_ = std::make_unique<engine::PageDocuments>(
+      documents_, *schemes_, page_, events_,
+      engine::PageDocuments::Wiring{
+          .started = [this] { return navigated_; },
+          .navigated = [this](const std::string& frameId) { closes_->onNavigated(frameId); },
+          .hostReport = [this](const Json& params,
+                               const std::string& sessionId) { onHostWorldReport(params, sessionId); }});
   drags_ = std::make_unique<engine::FileDrags>(
       loop_, *connection_, window_.dragDropEnabled, events_,
       engine::FileDrags::Wiring{

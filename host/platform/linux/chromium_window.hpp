@@ -16,6 +16,7 @@
 #include "platform/engine/close_requests.hpp"
 #include "platform/engine/engine_watch.hpp"
 #include "platform/engine/file_drags.hpp"
+#include "platform/engine/page_documents.hpp"
 #include "platform/engine/page_target.hpp"
 #include "platform/engine/scheme_interception.hpp"
 #include "platform/linux/window_operations.hpp"
@@ -78,13 +79,8 @@ class ChromiumWindow final : public WebViewWindow {
   void onTargetSeen(const Json& params);
   void onChildAttached(const Json& params);
   void onDetached(const std::string& sessionId);
-  void onBindingCalled(const Json& params, const std::string& sessionId);
   // Reports of the host's own world: file drags in any frame, the web view's size, scale and theme from the top.
   void onHostWorldReport(const Json& params, const std::string& sessionId);
-  void onFrameNavigated(const Json& frame, const std::string& sessionId);
-  // A frame and what the host kept for it, once the frame is gone.
-  void forgetFrame(const std::string& frameId);
-  void onLoaded(const std::string& sessionId);
   // Runs a script in the host's own world of a frame; none when the frame has no such world or it failed.
   void askFrame(const std::string& frameId, const std::string& script, std::function<void(const Json*)> done);
 
@@ -101,6 +97,7 @@ class ChromiumWindow final : public WebViewWindow {
   engine::DocumentRegistry documents_;
   std::unique_ptr<WindowOperations> windowOps_;
   std::unique_ptr<engine::SchemeInterception> schemes_;
+  std::unique_ptr<engine::PageDocuments> pageDocuments_;
   std::unique_ptr<engine::FileDrags> drags_;
   std::unique_ptr<engine::EngineTargets> targets_;
   std::unique_ptr<Downloads> downloads_;

@@ -15,8 +15,6 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
   using Handler = void (*)(ChromiumWindow&, const Json& params, const std::string& sessionId);
   using W = ChromiumWindow;
   static const std::unordered_map<std::string_view, Handler> handlers = {
-      {"Fetch.requestPaused", [](W& w, const Json& p, const std::string& s) { w.schemes_->onRequestPaused(p, s); }},
-      {"Runtime.bindingCalled", [](W& w, const Json& p, const std::string& s) { w.onBindingCalled(p, s); }},
       {"Target.attachedToTarget",
        [](W& w, const Json& p, const std::string& s) {
          if (!s.empty()) w.onChildAttached(p);
@@ -40,29 +38,10 @@ void ChromiumWindow::onEvent(const std::string& method, const Json& params, cons
       {"Page.frameStartedNavigating",
        [](W& w, const Json& p, const std::string&) { w.closes_->onNavigationAnnounced(p); }},
       {"Inspector.targetCrashed", [](W& w, const Json&, const std::string& s) { w.onRendererCrashed(s); }},
-      {"Page.frameNavigated",
-       [](W& w, const Json& p, const std::string& s) { w.onFrameNavigated(p.value("frame", Json::object()), s); }},
-      {"Page.navigatedWithinDocument",
-       [](W& w, const Json& p, const std::string&) {
-         w.documents_.navigatedWithinDocument(p.value("frameId", ""), p.value("url", ""));
-       }},
-      {"Page.frameDetached",
-       [](W& w, const Json& p, const std::string&) {
-         if (p.value("reason", "") == "remove") w.forgetFrame(p.value("frameId", ""));
-       }},
-      {"Runtime.executionContextCreated",
-       [](W& w, const Json& p, const std::string& s) { engine::noteContextCreated(w.documents_, p, s); }},
-      {"Runtime.executionContextDestroyed",
-       [](W& w, const Json& p, const std::string& s) {
-         w.documents_.contextDestroyed(s, p.value("executionContextId", 0));
-       }},
-      {"Runtime.executionContextsCleared",
-       [](W& w, const Json&, const std::string& s) { w.documents_.contextsCleared(s); }},
       {"Browser.downloadWillBegin", [](W& w, const Json& p, const std::string&) { w.downloads_->onWillBegin(p); }},
       {"Browser.downloadProgress", [](W& w, const Json& p, const std::string&) { w.downloads_->onProgress(p); }},
-      {"Page.loadEventFired", [](W& w, const Json&, const std::string& s) { w.onLoaded(s); }},
   };
-  if (finished_) return;
+  if (finished_ || pageDocuments_->onEvent(method, params, sessionId)) return;
   if (auto handler = handlers.find(method); handler != handlers.end()) handler->second(*this, params, sessionId);
 }
 
@@ -70,58 +49,15 @@ void ChromiumWindow::onTargetSeen(const Json& params) {
   targets_->onTargetSeen(params.value("targetInfo", Json::object()));
 }
 
-void ChromiumWindow::onBindingCalled(const Json& params, const std::string& sessionId) {
-  if (params.value("name", "") == engine::kHostWorldBinding) return onHostWorldReport(params, sessionId);
-  auto message = engine::postedMessage(documents_, params, sessionId);
-  if (message && events_.message) events_.message(*message);
-}
-
 void ChromiumWindow::onHostWorldReport(const Json& params, const std::string& sessionId) {
   int contextId = params.value("executionContextId", 0);
   auto frame = documents_.hostFrame(sessionId, contextId);
-  // Only the host's own world of a document we know speaks here.
   if (!frame) return;
   bool top = *frame == page_.targetId;
   Json report = Json::parse(params.value("payload", ""), nullptr, false);
   if (!report.is_object()) return;
   if (report.contains("drag")) return drags_->onReport(report, sessionId, contextId, top);
   if (top && report.contains("window")) return windowOps_->onViewReport(report["window"]);
-}
-
-void ChromiumWindow::onLoaded(const std::string& sessionId) {
-  if (sessionId != page_.sessionId) return;
-  // The placeholder's own load is of no interest to anyone.
-  const auto* top = documents_.frame(page_.targetId);
-  if (navigated_ && top && !top->url.starts_with("data:") && events_.loaded) events_.loaded(top->url);
-}
-
-void ChromiumWindow::forgetFrame(const std::string& frameId) {
-  documents_.forgetFrame(frameId);
-  schemes_->releaseUnanswered(frameId);
-  if (events_.frameGone) events_.frameGone(frameId);
-}
-
-void ChromiumWindow::onFrameNavigated(const Json& frame, const std::string& sessionId) {
-  closes_->onNavigated(frame.value("id", ""));
-  std::string url = frame.value("url", "") + frame.value("urlFragment", "");
-  std::string parent = frame.value("parentId", "");
-  bool top = frame.value("id", "") == page_.targetId && parent.empty();
-  // A new top document takes every frame of the old one with it; the engine does not always say so of frames
-  // that ran in processes of their own.
-  if (top)
-    for (const auto& id : documents_.framesOtherThan(page_.targetId)) forgetFrame(id);
-  documents_.frameNavigated(frame.value("id", ""), engine::DocumentRegistry::Frame{parent, url, sessionId});
-  // The engine's error page commits in place of a document whose server never answered.
-  std::string unreachable = frame.value("unreachableUrl", "");
-  if (!unreachable.empty() && parent == page_.targetId && events_.frameUnreachable)
-    events_.frameUnreachable(unreachable);
-  // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
-  // page comes back. The start's placeholder is a data address, and pages may not send the top to one.
-  if (top && navigated_ && unreachable.empty() && !url.starts_with("data:") && !schemes_->privateScheme(url)) {
-    std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again"
-              << std::endl;
-    schemes_->loadShellPage();
-  }
 }
 
 void ChromiumWindow::onChildAttached(const Json& params) {

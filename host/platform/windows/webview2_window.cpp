@@ -143,6 +143,11 @@ void WebView2Window::setUpWebView() {
       });
   schemes_ =
       std::make_unique<engine::SchemeInterception>(loop_, *channel_, page_, webView_, [this] { return finished_; });
+  // The window's changes are the main window's to report: the host's own world has nothing to add here.
+  pageDocuments_ = std::make_unique<engine::PageDocuments>(
+      documents_, *schemes_, page_, events_,
+      engine::PageDocuments::Wiring{
+          .started = [this] { return navigated_; }, .navigated = nullptr, .hostReport = nullptr});
   // The channel's own session is the page's; its target id is the top frame's id.
   channel_->send("Target.getTargetInfo", {}, {}, [this](const DevToolsReply& reply) {
     if (finished_) return;
@@ -298,6 +303,7 @@ void WebView2Window::close() {
 
 void WebView2Window::release() {
   if (channel_) channel_->close("the window is closed");
+  pageDocuments_.reset();
   schemes_.reset();
   policies_.reset();
   if (view_) {

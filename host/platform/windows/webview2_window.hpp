@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/engine/document_registry.hpp"
+#include "platform/engine/page_documents.hpp"
 #include "platform/engine/page_target.hpp"
 #include "platform/engine/scheme_interception.hpp"
 #include "platform/event_loop.hpp"
@@ -69,9 +70,7 @@ class WebView2Window final : public WebViewWindow {
   void onEvent(const std::string& method, const engine::Json& params, const std::string& sessionId);
   void onChildAttached(const engine::Json& params);
   void onDetached(const std::string& sessionId);
-  void onFrameNavigated(const engine::Json& frame, const std::string& sessionId);
   void onRendererCrashed(const std::string& sessionId);
-  void forgetFrame(const std::string& frameId);
 
   EventLoop& loop_;
   WindowSpec window_;
@@ -87,6 +86,7 @@ class WebView2Window final : public WebViewWindow {
   engine::PageTarget page_;  // its session is the channel's own: the empty one
   engine::DocumentRegistry documents_;
   std::unique_ptr<engine::SchemeInterception> schemes_;
+  std::unique_ptr<engine::PageDocuments> pageDocuments_;
   bool navigated_ = false;  // the start page is on its way
   bool finished_ = false;   // closed or failed: no more events
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -13,12 +13,6 @@ using engine::Json;
 void WebView2Window::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
   using W = WebView2Window;
   static const std::unordered_map<std::string_view, void (*)(W&, const Json&, const std::string&)> handlers = {
-      {"Fetch.requestPaused", [](W& w, const Json& p, const std::string& s) { w.schemes_->onRequestPaused(p, s); }},
-      {"Runtime.bindingCalled",
-       [](W& w, const Json& p, const std::string& s) {
-         auto message = engine::postedMessage(w.documents_, p, s);
-         if (message && w.events_.message) w.events_.message(*message);
-       }},
       // The page's session is the channel's own: every target attached over it is a frame's process or a worker.
       {"Target.attachedToTarget", [](W& w, const Json& p, const std::string&) { w.onChildAttached(p); }},
       {"Target.detachedFromTarget",
@@ -26,32 +20,8 @@ void WebView2Window::onEvent(const std::string& method, const Json& params, cons
       {"Page.frameRequestedNavigation",
        [](W& w, const Json& p, const std::string& s) { w.schemes_->onNavigationRequested(p, s); }},
       {"Inspector.targetCrashed", [](W& w, const Json&, const std::string& s) { w.onRendererCrashed(s); }},
-      {"Page.frameNavigated",
-       [](W& w, const Json& p, const std::string& s) { w.onFrameNavigated(p.value("frame", Json::object()), s); }},
-      {"Page.navigatedWithinDocument",
-       [](W& w, const Json& p, const std::string&) {
-         w.documents_.navigatedWithinDocument(p.value("frameId", ""), p.value("url", ""));
-       }},
-      {"Page.frameDetached",
-       [](W& w, const Json& p, const std::string&) {
-         if (p.value("reason", "") == "remove") w.forgetFrame(p.value("frameId", ""));
-       }},
-      {"Runtime.executionContextCreated",
-       [](W& w, const Json& p, const std::string& s) { engine::noteContextCreated(w.documents_, p, s); }},
-      {"Runtime.executionContextDestroyed",
-       [](W& w, const Json& p, const std::string& s) {
-         w.documents_.contextDestroyed(s, p.value("executionContextId", 0));
-       }},
-      {"Runtime.executionContextsCleared",
-       [](W& w, const Json&, const std::string& s) { w.documents_.contextsCleared(s); }},
-      {"Page.loadEventFired",
-       [](W& w, const Json&, const std::string& s) {
-         const auto* top = w.documents_.frame(w.page_.targetId);
-         if (s == w.page_.sessionId && w.navigated_ && top && top->url != "about:blank" && w.events_.loaded)
-           w.events_.loaded(top->url);
-       }},
   };
-  if (finished_) return;
+  if (finished_ || pageDocuments_->onEvent(method, params, sessionId)) return;
   if (auto handler = handlers.find(method); handler != handlers.end()) handler->second(*this, params, sessionId);
 }
 
@@ -102,34 +72,6 @@ void WebView2Window::onRendererCrashed(const std::string& sessionId) {
   const auto* frame = session ? documents_.frame(session->targetId) : nullptr;
   if (!frame || frame->url.empty()) return;
   channel_->send("Page.navigate", {{"url", frame->url}, {"frameId", session->targetId}}, page_.sessionId);
-}
-
-void WebView2Window::forgetFrame(const std::string& frameId) {
-  documents_.forgetFrame(frameId);
-  schemes_->releaseUnanswered(frameId);
-  if (events_.frameGone) events_.frameGone(frameId);
-}
-
-void WebView2Window::onFrameNavigated(const Json& frame, const std::string& sessionId) {
-  std::string id = frame.value("id", "");
-  std::string url = frame.value("url", "") + frame.value("urlFragment", "");
-  std::string parent = frame.value("parentId", "");
-  bool top = id == page_.targetId && parent.empty();
-  // A new top document takes every frame of the old one with it.
-  if (top)
-    for (const auto& other : documents_.framesOtherThan(page_.targetId)) forgetFrame(other);
-  documents_.frameNavigated(id, engine::DocumentRegistry::Frame{parent, url, sessionId});
-  // The runtime's error page commits in place of a document whose server never answered.
-  std::string unreachable = frame.value("unreachableUrl", "");
-  if (!unreachable.empty() && parent == page_.targetId && events_.frameUnreachable)
-    events_.frameUnreachable(unreachable);
-  // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell page
-  // comes back.
-  if (top && navigated_ && unreachable.empty() && !schemes_->privateScheme(url)) {
-    std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again"
-              << std::endl;
-    schemes_->loadShellPage();
-  }
 }
 
 }  // namespace palumeno::platform::windowsos
