@@ -97,6 +97,12 @@ HRESULT WebView2Window::onController(HRESULT result, ICoreWebView2Controller* co
   controller_->AddRef();
   controller_->put_Bounds(mainWindow_->clientArea());
   controller_->put_IsVisible(TRUE);
+  if (window_.dragDropEnabled) {
+    dropTarget_ = FileDropTarget::make(mainWindow_->handle(), [this](const FileDrag& drag) {
+      if (!finished_ && events_.fileDrag) events_.fileDrag(drag);
+    });
+    takeOverDrops(mainWindow_->handle(), dropTarget_, dropWindows_);
+  }
   ICoreWebView2* core = nullptr;
   if (FAILED(controller_->get_CoreWebView2(&core)) || !core) {
     fail("the web view has no content");
@@ -312,6 +318,9 @@ void WebView2Window::release() {
     view_ = nullptr;
   }
   channel_.reset();
+  for (HWND window : std::exchange(dropWindows_, {}))
+    if (IsWindow(window)) RevokeDragDrop(window);
+  if (dropTarget_) std::exchange(dropTarget_, nullptr)->Release();
   if (controller_) {
     controller_->Close();
     controller_->Release();

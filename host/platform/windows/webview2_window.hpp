@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/engine/document_registry.hpp"
@@ -20,6 +21,7 @@
 #include "platform/event_loop.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/web_view_window.hpp"
+#include "platform/windows/file_drop_target.hpp"
 #include "platform/windows/main_window.hpp"
 #include "platform/windows/webview2_devtools_channel.hpp"
 #include "platform/windows/webview2_environment.hpp"
@@ -81,6 +83,9 @@ class WebView2Window final : public WebViewWindow {
   ICoreWebView2Controller* controller_ = nullptr;
   ICoreWebView2_18* view_ = nullptr;
   EventRegistrationToken processFailed_{};
+  // When the window takes drops over: the host's drop target, and the web view's windows it is registered on.
+  FileDropTarget* dropTarget_ = nullptr;
+  std::set<HWND> dropWindows_;
   std::unique_ptr<PagePolicies> policies_;
   std::unique_ptr<WebView2DevToolsChannel> channel_;
   engine::PageTarget page_;  // its session is the channel's own: the empty one
