@@ -8,6 +8,7 @@
 
 #include "fake_webview2/fake_web_view.hpp"
 #include "platform/windows/webview2_runtime_version.hpp"
+#include "platform/windows/webview2_settings.hpp"
 #include "platform/windows/windows_event_loop.hpp"
 #include "temp_folder.hpp"
 
@@ -24,9 +25,9 @@ class FakeSettings final : public Counted<palumeno::testing::ICoreWebView2Settin
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     *out = static_cast<ICoreWebView2Settings6*>(this);
     AddRef();
-    return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2Settings) ||
-                   iid == __uuidof(ICoreWebView2Settings3) || iid == __uuidof(ICoreWebView2Settings4) ||
-                   iid == __uuidof(ICoreWebView2Settings5) || iid == __uuidof(ICoreWebView2Settings6)
+    const bool later = iid == __uuidof(ICoreWebView2Settings3) || iid == __uuidof(ICoreWebView2Settings4) ||
+                       iid == __uuidof(ICoreWebView2Settings5) || iid == __uuidof(ICoreWebView2Settings6);
+    return iid == __uuidof(IUnknown) || iid == __uuidof(ICoreWebView2Settings) || (later && recent)
                ? S_OK
                : (Release(), *out = nullptr, E_NOINTERFACE);
   }
@@ -49,6 +50,7 @@ class FakeSettings final : public Counted<palumeno::testing::ICoreWebView2Settin
   PALUMENO_FAKE_SETTING(IsSwipeNavigationEnabled)
 #undef PALUMENO_FAKE_SETTING
   std::map<std::string, BOOL> values;
+  bool recent = true;  // offers the later settings' interfaces
 };
 
 // The web view with the events the window registers for, each handler kept by the event's name.
@@ -343,7 +345,7 @@ TEST_F(WebView2WindowTest, TheWebViewFillsTheWindowWithTheTillsSettings) {
       {"IsStatusBarEnabled", FALSE},        {"IsZoomControlEnabled", FALSE},
       {"AreDevToolsEnabled", FALSE},        {"AreDefaultScriptDialogsEnabled", FALSE},
       {"IsWebMessageEnabled", FALSE},       {"AreHostObjectsAllowed", FALSE},
-      {"IsBuiltInErrorPageEnabled", TRUE},  {"AreBrowserAcceleratorKeysEnabled", FALSE},
+      {"IsBuiltInErrorPageEnabled", TRUE},  {"AreBrowserAcceleratorKeysEnabled", TRUE},
       {"IsPasswordAutosaveEnabled", FALSE}, {"IsGeneralAutofillEnabled", FALSE},
       {"IsPinchZoomEnabled", FALSE},        {"IsSwipeNavigationEnabled", FALSE}};
   EXPECT_EQ(view().settings.values, expected);
@@ -353,6 +355,21 @@ TEST_F(WebView2WindowTest, TheWebViewFillsTheWindowWithTheTillsSettings) {
   GetClientRect(environment.parent, &client);
   EXPECT_TRUE(EqualRect(&environment.controller.bounds, &client));
   EXPECT_TRUE(failures.empty());
+}
+
+TEST(WebView2Settings, ZoomAndDeveloperToolsFollowTheConfiguration) {
+  FakeSettings settings;
+  ASSERT_EQ(applyViewSettings(&settings, {.devTools = true, .zoom = true}), S_OK);
+  EXPECT_EQ(settings.values.at("AreDevToolsEnabled"), TRUE);
+  EXPECT_EQ(settings.values.at("IsZoomControlEnabled"), TRUE);
+  EXPECT_EQ(settings.values.at("IsPinchZoomEnabled"), TRUE);
+  EXPECT_EQ(settings.values.at("IsStatusBarEnabled"), FALSE);
+  // A runtime too old for a setting the till needs is refused, the others still applied.
+  settings.values.clear();
+  settings.recent = false;
+  EXPECT_EQ(applyViewSettings(&settings, {}), E_NOINTERFACE);
+  EXPECT_EQ(settings.values.at("IsStatusBarEnabled"), FALSE);
+  EXPECT_FALSE(settings.values.contains("AreBrowserAcceleratorKeysEnabled"));
 }
 
 TEST_F(WebView2WindowTest, TheShellPageLoadsOnlyOnceThePageIsSetUp) {

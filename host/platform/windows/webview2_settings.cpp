@@ -29,10 +29,11 @@ HRESULT applyViewSettings(ICoreWebView2Settings* settings, const ViewSettings& w
          // Pages reach the host through its own binding only.
          settings->put_IsWebMessageEnabled(FALSE), settings->put_AreHostObjectsAllowed(FALSE),
          settings->put_IsBuiltInErrorPageEnabled(TRUE)});
-  // Reload, find, print preview, new windows and the like are browser interface; the developer keys stay in
-  // builds that have developer tools.
+  // The keys a web view keeps (reload, find, print, back and forward) work as on Linux; those that would open
+  // browser interface are held back by the host's key guard in every frame, and the developer keys by the
+  // developer tools' setting. A runtime without this setting is older than the program supports.
   if (auto* keys = as<ICoreWebView2Settings3>(settings)) {
-    apply({keys->put_AreBrowserAcceleratorKeysEnabled(wanted.devTools ? TRUE : FALSE)});
+    apply({keys->put_AreBrowserAcceleratorKeysEnabled(TRUE)});
     keys->Release();
   } else {
     apply({E_NOINTERFACE});

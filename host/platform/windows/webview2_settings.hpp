@@ -1,5 +1,5 @@
 #pragma once
-// The web view's own settings on a till: no browser interface of its own (status bar, prompts, pinch and swipe,
+// The web view's own settings on a till: no browser interface of its own (status bar, prompts, swipe,
 // autofill), zoom only where the configuration allows it, developer tools only in builds that have them.
 #include <windows.h>
 
