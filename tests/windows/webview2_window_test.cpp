@@ -521,6 +521,27 @@ TEST_F(WebView2WindowTest, FailuresOfTheRuntimeReachTheHostOnce) {
   }
 }
 
+TEST_F(WebView2WindowTest, TheCashiersCloseIsHeardThenTheWindowCloses) {
+  std::vector<WindowChange::Kind> changes;
+  events.windowChanged = [&](const WindowChange& change) { changes.push_back(change.kind); };
+  events.closed = [this] {
+    ++closes;
+    loop.quit(0);
+  };
+  auto window = open();
+  startPage();
+  changes.clear();
+  HWND handle = reinterpret_cast<HWND>(window->nativeHandle());
+  SendMessageW(handle, WM_CLOSE, 0, 0);
+  EXPECT_EQ(closes, 0);  // not from inside the window's own message
+  loop.run();
+  EXPECT_EQ(changes, (std::vector{WindowChange::Kind::CloseRequested, WindowChange::Kind::Destroyed}));
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(environment.controller.closed);
+  EXPECT_FALSE(IsWindow(handle));
+  EXPECT_EQ(window->nativeHandle(), 0u);
+}
+
 TEST_F(WebView2WindowTest, ClosingLetsGoOfTheWebViewAndTheRuntime) {
   auto window = open();
   startPage();

@@ -198,11 +198,15 @@ void WebView2Window::onWindowChange(const WindowChange& change) {
   if (controller_ && change.kind == Kind::Focused) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   if (events_.windowChanged) events_.windowChanged(change);
   if (change.kind != Kind::CloseRequested) return;
-  // The cashier or the system asked to close: the window closes, and the host hears of it once.
-  if (events_.windowChanged) events_.windowChanged(WindowChange{.kind = Kind::Destroyed});
+  // The cashier or the system asked to close: the window closes, and the host hears of it once. Not from inside
+  // the window's own message, which must not end the window it is handled for.
   finished_ = true;
-  release();
-  if (events_.closed) events_.closed();
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    if (events_.windowChanged) events_.windowChanged(WindowChange{.kind = Kind::Destroyed});
+    release();
+    if (events_.closed) events_.closed();
+  });
 }
 
 void WebView2Window::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
