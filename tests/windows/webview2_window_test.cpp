@@ -65,10 +65,6 @@ class WindowWebView final : public FakeWebView {
     *out = coTaskText(source);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR address) override {
-    navigations.push_back(toUtf8(address));
-    return S_OK;
-  }
 #define PALUMENO_FAKE_EVENT(name, Handler)                                                         \
   HRESULT STDMETHODCALLTYPE add_##name(Handler* handler, EventRegistrationToken* token) override { \
     handler->AddRef();                                                                             \
@@ -95,7 +91,6 @@ class WindowWebView final : public FakeWebView {
 
   FakeSettings settings;
   std::wstring source = L"http://app.localhost/";
-  std::vector<std::string> navigations;
   std::map<std::string, IUnknown*> handlers;
 };
 
@@ -513,7 +508,12 @@ TEST_F(WebView2WindowTest, FailuresOfTheRuntimeReachTheHostOnce) {
     ProcessFailedArgs crashed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
     view().raise<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", crashed);
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(view().navigations, std::vector<std::string>{"http://app.localhost/"});  // the shell page again
+    ASSERT_EQ(view().calls.back().method, "Page.navigate");  // the shell page again
+    EXPECT_EQ(view().calls.back().params["url"], "http://app.localhost/");
+    const std::size_t reloads = view().calls.size();
+    // The protocol's own report of the same crash does not load it a second time.
+    fire("Inspector.targetCrashed", Json::object());
+    EXPECT_EQ(view().calls.size(), reloads);
     ProcessFailedArgs gone(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
     view().raise<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", gone);
     view().raise<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", gone);
@@ -540,6 +540,25 @@ TEST_F(WebView2WindowTest, TheCashiersCloseIsHeardThenTheWindowCloses) {
   EXPECT_TRUE(environment.controller.closed);
   EXPECT_FALSE(IsWindow(handle));
   EXPECT_EQ(window->nativeHandle(), 0u);
+}
+
+TEST_F(WebView2WindowTest, WindowActionsReachTheWindow) {
+  auto window = open();
+  HWND handle = reinterpret_cast<HWND>(window->nativeHandle());
+  std::vector<std::string> errors;
+  auto perform = [&](WindowAction action) {
+    window->perform(action, [&](Result<Unit> done) { errors.push_back(done ? "" : done.error()); });
+  };
+  perform(WindowAction::Minimize);
+  EXPECT_TRUE(IsIconic(handle));
+  perform(WindowAction::BringToFront);
+  EXPECT_FALSE(IsIconic(handle));
+  perform(WindowAction::Hide);
+  EXPECT_FALSE(IsWindowVisible(handle));
+  perform(WindowAction::Show);
+  EXPECT_TRUE(IsWindowVisible(handle));
+  perform(WindowAction::ToggleDevTools);  // a release configuration: none
+  EXPECT_EQ(errors, (std::vector<std::string>{"", "", "", "", "developer tools are not available in this build"}));
 }
 
 TEST_F(WebView2WindowTest, ClosingLetsGoOfTheWebViewAndTheRuntime) {

@@ -10,23 +10,6 @@ FileDropTarget* FileDropTarget::make(HWND client, Report report) {
   return new FileDropTarget(client, std::move(report));
 }
 
-HRESULT STDMETHODCALLTYPE FileDropTarget::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IDropTarget || iid == IID_IUnknown) {
-    *out = static_cast<IDropTarget*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE FileDropTarget::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 std::vector<std::string> draggedFiles(IDataObject* data) {
   std::vector<std::string> paths;
   FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};

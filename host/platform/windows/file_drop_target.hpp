@@ -6,25 +6,22 @@
 
 #include <ole2.h>
 
-#include <atomic>
 #include <functional>
 #include <set>
 #include <vector>
 
 #include "platform/web_view_window.hpp"
+#include "platform/windows/com_object.hpp"
 
 namespace palumeno::platform::windowsos {
 
-class FileDropTarget final : public IDropTarget {
+class FileDropTarget final : public ComObject<IDropTarget> {
  public:
   using Report = std::function<void(const FileDrag&)>;
   // Positions are reported in the client coordinates of `client`, the window the web view fills. Owned by its
   // references from the start.
   static FileDropTarget* make(HWND client, Report report);
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override;
   HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override;
   HRESULT STDMETHODCALLTYPE DragLeave() override;
@@ -32,10 +29,8 @@ class FileDropTarget final : public IDropTarget {
 
  private:
   FileDropTarget(HWND client, Report report) : client_(client), report_(std::move(report)) {}
-  ~FileDropTarget() = default;
   void report(FileDrag::Kind kind, std::vector<std::string> paths, POINTL point) const;
 
-  std::atomic<ULONG> references_{1};
   HWND client_;
   Report report_;
   bool entered_ = false;

@@ -1,8 +1,7 @@
 #include "platform/windows/webview2_environment.hpp"
 #include "platform/windows/webview2_uuids.hpp"
 
-#include <atomic>
-
+#include "platform/windows/com_object.hpp"
 #include "platform/windows/webview2_runtime.hpp"
 #include "platform/windows/webview2_runtime_version.hpp"
 
@@ -22,27 +21,11 @@ HRESULT give(const std::wstring& text, LPWSTR* out) {
 }
 
 // The runtime reads the options it is given through this interface; they are fixed when it is made.
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
  public:
   explicit EnvironmentOptions(std::wstring arguments)
       : arguments_(std::move(arguments)),
         target_(kMinimumWebView2Runtime, kMinimumWebView2Runtime + sizeof kMinimumWebView2Runtime - 1) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == __uuidof(ICoreWebView2EnvironmentOptions) || iid == __uuidof(IUnknown)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return give(arguments_, value); }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override { return set(arguments_, value); }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(language_, value); }
@@ -58,12 +41,10 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
   HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return S_OK; }
 
  private:
-  ~EnvironmentOptions() = default;
   static HRESULT set(std::wstring& field, LPCWSTR value) {
     field = value ? value : L"";
     return S_OK;
   }
-  std::atomic<ULONG> references_{1};
   std::wstring arguments_, language_, target_;
 };
 

@@ -218,7 +218,7 @@ void WebView2Window::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) 
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
       // A till never keeps a dead page: the shell page comes back.
       std::cerr << "the page of the web view crashed; it is loaded again" << std::endl;
-      view_->Navigate(toWide(webView_.startUrl).c_str());
+      schemes_->loadShellPage();
       return;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       // Its renderer still hears this on a thread of its own and crashes, which brings the shell page back.
@@ -259,40 +259,28 @@ void WebView2Window::status(std::function<void(Result<WindowStatus>)> done) {
 void WebView2Window::perform(WindowAction action, std::function<void(Result<Unit>)> done) {
   REQUIRE_MAIN_THREAD(mainThread_);
   if (!mainWindow_) return done(Error{"the window is closed"});
+  static constexpr std::pair<WindowAction, int> kShow[] = {{WindowAction::Show, SW_SHOW},
+                                                           {WindowAction::Hide, SW_HIDE},
+                                                           {WindowAction::Minimize, SW_MINIMIZE},
+                                                           {WindowAction::Maximize, SW_MAXIMIZE},
+                                                           {WindowAction::Unmaximize, SW_RESTORE}};
   HWND window = mainWindow_->handle();
-  switch (action) {
-    case WindowAction::Show:
-      ShowWindow(window, SW_SHOW);
-      break;
-    case WindowAction::Hide:
-      ShowWindow(window, SW_HIDE);
-      break;
-    case WindowAction::Minimize:
-      ShowWindow(window, SW_MINIMIZE);
-      break;
-    case WindowAction::Maximize:
-      ShowWindow(window, SW_MAXIMIZE);
-      break;
-    case WindowAction::Unmaximize:
-      ShowWindow(window, SW_RESTORE);
-      break;
-    case WindowAction::BringToFront:
-      if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-      [[fallthrough]];
-    case WindowAction::Focus:
-      SetForegroundWindow(window);
-      SetFocus(window);
-      break;
-    case WindowAction::ToggleDevTools:
-      if (!webView_.devTools) return done(Error{"developer tools are not available in this build"});
-      if (!view_) return done(Error{"the web view is not ready"});
-      view_->OpenDevToolsWindow();
-      break;
+  for (const auto& [shown, command] : kShow)
+    if (shown == action) ShowWindow(window, command);
+  if (action == WindowAction::BringToFront && IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  if (action == WindowAction::BringToFront || action == WindowAction::Focus) {
+    SetForegroundWindow(window);
+    SetFocus(window);
+  }
+  if (action == WindowAction::ToggleDevTools) {
+    if (!webView_.devTools) return done(Error{"developer tools are not available in this build"});
+    if (!view_) return done(Error{"the web view is not ready"});
+    view_->OpenDevToolsWindow();
   }
   done(Unit{});
 }
 
-// No framed document is ever reported busy here: the runtime ends an unresponsive page itself.
+// Framed documents are not watched for being busy on Windows yet, so none is ever reported busy here.
 void WebView2Window::answerBusyFrames(BusyFrameChoice) { REQUIRE_MAIN_THREAD(mainThread_); }
 
 void WebView2Window::setTitle(const std::string& title) {

@@ -71,7 +71,8 @@ void WebView2Window::onRendererCrashed(const std::string& sessionId) {
   std::cerr << "a page of the web view crashed; it is loaded again" << std::endl;
   // Its renderer will answer nothing more.
   channel_->abandon(sessionId);
-  if (sessionId == page_.sessionId) return schemes_->loadShellPage();
+  // The top page's is the runtime's to report (ProcessFailed), which brings the shell page back.
+  if (sessionId == page_.sessionId) return;
   const auto* session = documents_.session(sessionId);
   const auto* frame = session ? documents_.frame(session->targetId) : nullptr;
   if (!frame || frame->url.empty()) return;
