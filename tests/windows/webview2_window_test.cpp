@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_webview2/fake_web_view.hpp"
+#include "platform/engine/close_requests.hpp"
 #include "platform/windows/webview2_runtime_version.hpp"
 #include "platform/windows/webview2_settings.hpp"
 #include "platform/windows/windows_event_loop.hpp"
@@ -272,7 +273,7 @@ class WebView2WindowTest : public ::testing::Test {
   }
 
   // Opens the window on the fake runtime; `started` is what the loader's entry answers.
-  std::unique_ptr<WebView2Window> open(HRESULT started = S_OK) {
+  std::unique_ptr<WebView2Window> open(HRESULT started = S_OK, engine::StuckPages::Limits limits = {}) {
     auto factory = [this, started](PCWSTR folder, ICoreWebView2EnvironmentOptions* options,
                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
       userDataFolder = folder;
@@ -286,7 +287,7 @@ class WebView2WindowTest : public ::testing::Test {
       if (FAILED(started)) return started;
       return done->Invoke(S_OK, &environment);
     };
-    auto window = WebView2Window::open(loop, factory, smallWindow(), webView, events);
+    auto window = WebView2Window::open(loop, factory, smallWindow(), webView, events, limits);
     EXPECT_TRUE(window) << (window ? "" : window.error());
     return window ? std::move(*window) : nullptr;
   }
@@ -305,6 +306,30 @@ class WebView2WindowTest : public ::testing::Test {
     ASSERT_EQ(view().calls[0].method, "Target.getTargetInfo");
     view().complete(0, S_OK, LR"({"targetInfo":{"targetId":"TOP","type":"page"}})");
     answerAll(1);
+  }
+  // A framed document in a process of its own, set up and running.
+  void attachFrame(const std::wstring& session, const std::string& frameId, const std::string& url) {
+    const std::size_t before = view().calls.size();
+    fire("Target.attachedToTarget", {{"sessionId", toUtf8(session)},
+                                     {"targetInfo", {{"targetId", frameId}, {"type", "iframe"}}},
+                                     {"waitingForDebugger", true}});
+    answerAll(before);
+    fire("Page.frameNavigated", {{"frame", {{"id", frameId}, {"parentId", "TOP"}, {"url", url}}}}, session);
+  }
+  // The index of the last call of `method` on `session` whose parameters hold `params`, if any.
+  std::optional<std::size_t> lastCall(const std::string& method, const std::string& session,
+                                      const Json& params = Json::object()) {
+    for (std::size_t i = view().calls.size(); i-- > 0;) {
+      const auto& call = view().calls[i];
+      bool holds = call.method == method && call.sessionId == session;
+      for (const auto& [key, value] : params.items()) holds = holds && call.params.value(key, Json()) == value;
+      if (holds) return i;
+    }
+    return std::nullopt;
+  }
+  void runFor(std::chrono::milliseconds time) {
+    loop.postDelayed(time, [this] { loop.quit(0); });
+    loop.run();
   }
   std::vector<std::string> methods(std::size_t from = 0) {
     std::vector<std::string> names;
@@ -521,25 +546,80 @@ TEST_F(WebView2WindowTest, FailuresOfTheRuntimeReachTheHostOnce) {
   }
 }
 
-TEST_F(WebView2WindowTest, TheCashiersCloseIsHeardThenTheWindowCloses) {
+// The top document answers the host once the pages' listeners have run, or never: the till closes either way.
+class WebView2CloseTest : public WebView2WindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WebView2CloseTest, TheCashiersCloseIsHeardThenTheWindowCloses) {
+  using namespace std::chrono_literals;
+  const bool answers = GetParam();
   std::vector<WindowChange::Kind> changes;
-  events.windowChanged = [&](const WindowChange& change) { changes.push_back(change.kind); };
-  events.closed = [this] {
-    ++closes;
-    loop.quit(0);
+  std::unique_ptr<WebView2Window> window;
+  events.windowChanged = [&](const WindowChange& change) {
+    changes.push_back(change.kind);
+    // As the host does: the pages are told of the close.
+    if (change.kind == WindowChange::Kind::CloseRequested)
+      window->evaluate("tellTheCloseListeners()", "", [](Result<std::string>) {});
   };
-  auto window = open();
+  window = open();
   startPage();
   changes.clear();
   HWND handle = reinterpret_cast<HWND>(window->nativeHandle());
   SendMessageW(handle, WM_CLOSE, 0, 0);
   EXPECT_EQ(closes, 0);  // not from inside the window's own message
-  loop.run();
+  auto told = lastCall("Runtime.evaluate", "", {{"expression", "tellTheCloseListeners()"}});
+  auto asked = lastCall("Runtime.evaluate", "", {{"expression", "0"}});
+  ASSERT_TRUE(told && asked);
+  EXPECT_LT(*told, *asked);  // the question follows what the pages were told
+  runFor(300ms);
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(IsWindow(handle));
+  if (answers) {
+    view().complete(*asked, S_OK, LR"({"result":{"type":"number","value":0}})");
+    runFor(100ms);
+  } else {
+    runFor(engine::kCloseListenersGrace);
+  }
   EXPECT_EQ(changes, (std::vector{WindowChange::Kind::CloseRequested, WindowChange::Kind::Destroyed}));
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(environment.controller.closed);
   EXPECT_FALSE(IsWindow(handle));
   EXPECT_EQ(window->nativeHandle(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageAnswers, WebView2CloseTest, ::testing::Bool());
+
+TEST_F(WebView2WindowTest, AStuckFramedPageIsGivenTimeOnlyWhenItIsTheHostedApplication) {
+  using namespace std::chrono_literals;
+  std::vector<std::string> busy, answering;
+  events.frameBusy = [&](const std::string& frameId) { busy.push_back(frameId); };
+  events.frameAnswering = [&](const std::string& frameId) { answering.push_back(frameId); };
+  auto window = open(S_OK, {.browser = 0ms, .renderer = 100ms, .busyGrace = 60s});
+  startPage();
+  attachFrame(L"HOSTED", "F1", "https://pos.example/till");
+  attachFrame(L"OTHER", "F2", "https://ads.example/banner");
+  // Asked on one tick of the watch, judged on the next.
+  runFor(2500ms);
+  EXPECT_EQ(busy, std::vector<std::string>{"F1"});
+  EXPECT_TRUE(lastCall("Page.crash", "OTHER"));  // any other page is ended and loads again
+  EXPECT_FALSE(lastCall("Page.crash", "HOSTED"));
+  // The top page is the runtime's to watch (ProcessFailed); the browser too.
+  EXPECT_FALSE(lastCall("Runtime.evaluate", "", {{"expression", "0"}}));
+  EXPECT_FALSE(lastCall("Browser.getVersion", ""));
+
+  // Its answer, however late, takes the notice away, with everything the application held.
+  auto probe = lastCall("Runtime.evaluate", "HOSTED", {{"expression", "0"}});
+  ASSERT_TRUE(probe);
+  view().complete(*probe, S_OK, L"{}");
+  EXPECT_EQ(answering, std::vector<std::string>{"F1"});
+  EXPECT_FALSE(lastCall("Page.crash", "HOSTED"));
+
+  // Stuck again, the cashier chooses to load it again.
+  runFor(2500ms);
+  EXPECT_EQ(busy, (std::vector<std::string>{"F1", "F1"}));
+  window->answerBusyFrames(BusyFrameChoice::Reload);
+  EXPECT_TRUE(lastCall("Page.crash", "HOSTED"));
+  EXPECT_EQ(answering, (std::vector<std::string>{"F1", "F1"}));
+  EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(WebView2WindowTest, WindowActionsReachTheWindow) {

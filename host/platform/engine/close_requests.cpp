@@ -14,8 +14,6 @@ constexpr auto kAnnouncementWait = std::chrono::milliseconds(1000);
 // asking cannot grow either list.
 constexpr std::size_t kMaxAnnounced = 64;
 constexpr std::size_t kMaxHeld = 16;
-// How long the pages' listeners get when the top document does not answer.
-constexpr auto kListenersGrace = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -86,7 +84,7 @@ void CloseRequests::answer(const Question& question, bool leaving) {
   };
   connection_.send("Runtime.evaluate", {{"expression", "0"}}, page_.sessionId,
                    [close](const DevToolsReply&) { close(); });
-  loop_.postDelayed(std::chrono::duration_cast<std::chrono::milliseconds>(kListenersGrace), close);
+  loop_.postDelayed(kCloseListenersGrace, close);
 }
 
 void CloseRequests::closeWindow() {

@@ -24,6 +24,9 @@
 
 namespace palumeno::platform::engine {
 
+// How long the pages' listeners of a close get when the top document does not answer.
+inline constexpr std::chrono::milliseconds kCloseListenersGrace{2000};
+
 class CloseRequests {
  public:
   struct Wiring {

@@ -72,8 +72,10 @@ void EngineWatch::tick() {
     browser_.sent = now;
     for (auto& [sessionId, probe] : renderers_) probe.sent = now;
   }
-  if (browser_.waiting && now - browser_.sent > limits_.browser) return browserHung_();
-  if (!browser_.waiting) ask({}, browser_);
+  if (limits_.browser.count() > 0) {
+    if (browser_.waiting && now - browser_.sent > limits_.browser) return browserHung_();
+    if (!browser_.waiting) ask({}, browser_);
+  }
   std::vector<std::string> hung;
   for (auto& [sessionId, probe] : renderers_) {
     if (now < probe.excusedUntil || probe.hung) continue;

@@ -16,7 +16,7 @@ namespace palumeno::platform::engine {
 class EngineWatch {
  public:
   struct Limits {
-    std::chrono::milliseconds browser;
+    std::chrono::milliseconds browser;  // zero: the browser process is not asked
     std::chrono::milliseconds renderer;
   };
   EngineWatch(EventLoop& loop, DevToolsChannel& connection, Limits limits, std::function<void()> browserHung,

@@ -68,17 +68,20 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
         w->onEvent(method, params, session);
       },
       [w] { w->onConnectionClosed(); });
-  w->watch_ = std::make_unique<engine::EngineWatch>(
-      loop, *w->connection_, engine::EngineWatch::Limits{options.hangTimeout, options.rendererHangTimeout},
-      [w] { w->fail("the web engine stopped responding"); },
-      [w](const std::string& sessionId) { w->onRendererHung(sessionId); },
-      [w](const std::string& sessionId) { w->onRendererAnswered(sessionId); });
-  w->busy_ = std::make_unique<engine::BusyFrames>(
-      loop, options.busyFrameGrace, [w](const std::string& sessionId, const std::string& frameId) {
-        std::cerr << "a busy framed page of the web view is loaded again" << std::endl;
-        if (w->events_.frameAnswering) w->events_.frameAnswering(frameId);
-        w->endStuckRenderer(sessionId);
-      });
+  w->stuck_ = std::make_unique<engine::StuckPages>(
+      loop, *w->connection_, w->documents_, w->webView_.patientOrigins, w->events_,
+      engine::StuckPages::Limits{
+          .browser = options.hangTimeout, .renderer = options.rendererHangTimeout, .busyGrace = options.busyFrameGrace},
+      engine::StuckPages::Wiring{.finished = [w] { return w->finished_; },
+                                 .browserHung = [w] { w->fail("the web engine stopped responding"); },
+                                 // A stopped renderer hears nothing: it is ended from outside.
+                                 .ended =
+                                     [w](const std::string&) {
+                                       w->loop_.postDelayed(1s, [w, alive = std::weak_ptr<bool>(w->alive_)] {
+                                         if (alive.lock() && !w->finished_ && w->process_)
+                                           killStoppedDescendants(w->process_->pid());
+                                       });
+                                     }});
   w->wireParts();
   w->findPageTarget(0);
   return self;
@@ -167,7 +170,7 @@ void ChromiumWindow::attachPage(const std::string& targetId) {
                       // is ready, so the document cannot be created before its scripts, bindings and frame attachment
                       // are in place.
                       prepareSession(page_.sessionId, [this] {
-                        watch_->watch(page_.sessionId);
+                        stuck_->watch(page_.sessionId);
                         schemes_->pageReady();
                       });
                       // The window shows from the engine's start: give it the host's caption before anything else.
@@ -195,10 +198,9 @@ void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<
 void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
   // A till never keeps a dead page: the shell starts again, or the crashed frame loads its document again.
   std::cerr << "a page of the web view crashed; it is loaded again" << std::endl;
-  settleBusy(sessionId);
   // Its renderer will answer nothing more; the page that replaces it gets time to load before it is judged.
+  stuck_->crashed(sessionId);
   connection_->abandon(sessionId);
-  watch_->excuse(sessionId);
   if (sessionId == page_.sessionId) {
     schemes_->loadShellPage();
     return;
@@ -210,54 +212,9 @@ void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
   connection_->send("Page.navigate", {{"url", frame->url}, {"frameId", session->targetId}}, page_.sessionId);
 }
 
-void ChromiumWindow::onRendererHung(const std::string& sessionId) {
-  // The hosted application may compute for long with a sale open: it is left to finish while the host covers it.
-  if (sessionId != page_.sessionId && events_.frameBusy)
-    if (auto frameId = patientFrame(sessionId)) {
-      std::cerr << "a framed page of the web view stopped responding; it is given time" << std::endl;
-      busy_->busy(sessionId, *frameId);
-      events_.frameBusy(*frameId);
-      return;
-    }
-  std::cerr << "a page of the web view stopped responding; it is ended and loaded again" << std::endl;
-  endStuckRenderer(sessionId);
-}
-
-void ChromiumWindow::endStuckRenderer(const std::string& sessionId) {
-  // Its new document gets time to load before it is judged again.
-  watch_->excuse(sessionId);
-  // A renderer whose page loops for ever still hears this on a thread of its own, and crashes, which starts
-  // its page again. A stopped one hears nothing: it is ended from outside.
-  connection_->send("Page.crash", {}, sessionId);
-  loop_.postDelayed(1s, [this, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock() && !finished_ && process_) killStoppedDescendants(process_->pid());
-  });
-}
-
-void ChromiumWindow::onRendererAnswered(const std::string& sessionId) { settleBusy(sessionId); }
-
-void ChromiumWindow::settleBusy(const std::string& sessionId) {
-  auto frameId = busy_->settled(sessionId);
-  if (frameId && !finished_ && events_.frameAnswering) events_.frameAnswering(*frameId);
-}
-
-std::optional<std::string> ChromiumWindow::patientFrame(const std::string& sessionId) const {
-  const auto* session = documents_.session(sessionId);
-  if (!session) return std::nullopt;
-  const auto* frame = documents_.frame(session->targetId);
-  if (!frame) return std::nullopt;
-  auto url = parseUrl(frame->url);
-  if (!url) return std::nullopt;
-  for (const auto& patient : webView_.patientOrigins)
-    if (url->origin() == patient) return session->targetId;
-  return std::nullopt;
-}
-
 void ChromiumWindow::answerBusyFrames(BusyFrameChoice choice) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  if (finished_) return;
-  if (choice == BusyFrameChoice::KeepWaiting) return busy_->keepWaiting();
-  busy_->restartAll();
+  stuck_->answer(choice);
 }
 
 void ChromiumWindow::evaluate(const std::string& script, const std::string& frameId,
@@ -361,8 +318,7 @@ void ChromiumWindow::close() {
 
 ChromiumWindow::~ChromiumWindow() {
   *alive_ = false;
-  busy_.reset();
-  watch_.reset();
+  stuck_.reset();
   finished_ = true;
   if (windowOps_) windowOps_->release();
   if (process_ && process_->running()) {

@@ -12,13 +12,12 @@
 #include "platform/linux/engine_options.hpp"
 #include "platform/linux/engine_process.hpp"
 #include "platform/engine/engine_targets.hpp"
-#include "platform/engine/busy_frames.hpp"
 #include "platform/engine/close_requests.hpp"
-#include "platform/engine/engine_watch.hpp"
 #include "platform/engine/file_drags.hpp"
 #include "platform/engine/page_documents.hpp"
 #include "platform/engine/page_target.hpp"
 #include "platform/engine/scheme_interception.hpp"
+#include "platform/engine/stuck_pages.hpp"
 #include "platform/linux/window_operations.hpp"
 #include "platform/web_view_window.hpp"
 
@@ -61,14 +60,6 @@ class ChromiumWindow final : public WebViewWindow {
   void attachPage(const std::string& targetId);
   void prepareSession(const std::string& sessionId, std::function<void()> ready);
   void onRendererCrashed(const std::string& sessionId);
-  void onRendererHung(const std::string& sessionId);
-  void onRendererAnswered(const std::string& sessionId);
-  // Ends a stuck renderer so that its page loads again.
-  void endStuckRenderer(const std::string& sessionId);
-  // The frame a session runs, when it is a framed document of a patient origin.
-  std::optional<std::string> patientFrame(const std::string& sessionId) const;
-  // A busy frame's session answered, went or was started again.
-  void settleBusy(const std::string& sessionId);
   void onEngineExit(int waitStatus);
   void onConnectionClosed();
   void fail(const std::string& reason);
@@ -91,8 +82,7 @@ class ChromiumWindow final : public WebViewWindow {
   WindowEvents events_;
   std::unique_ptr<EngineProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
-  std::unique_ptr<engine::EngineWatch> watch_;
-  std::unique_ptr<engine::BusyFrames> busy_;
+  std::unique_ptr<engine::StuckPages> stuck_;
   engine::PageTarget page_;
   engine::DocumentRegistry documents_;
   std::unique_ptr<WindowOperations> windowOps_;

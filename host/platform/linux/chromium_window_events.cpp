@@ -67,7 +67,7 @@ void ChromiumWindow::onChildAttached(const Json& params) {
   auto resume = [this, child] { connection_->send("Runtime.runIfWaitingForDebugger", {}, child); };
   auto resumeWatched = [this, child, resume] {
     resume();
-    if (documents_.session(child)) watch_->watch(child);
+    if (documents_.session(child)) stuck_->watch(child);
   };
   if (type != "iframe") {
     // Workers need nothing of the host; let them run and let them go.
@@ -87,9 +87,8 @@ void ChromiumWindow::onDetached(const std::string& sessionId) {
     if (events_.closed) events_.closed();
     return;
   }
-  settleBusy(sessionId);
+  stuck_->forget(sessionId);
   documents_.sessionGone(sessionId);
-  watch_->forget(sessionId);
   connection_->abandon(sessionId);
 }
 

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "platform/engine/close_requests.hpp"
 #include "platform/engine/page_documents.hpp"
 #include "platform/engine/session_setup.hpp"
 #include "platform/windows/com_callback.hpp"
@@ -29,20 +30,22 @@ std::wstring browserArguments(const std::vector<std::string>& switches) {
 
 }  // namespace
 
-WebView2Window::WebView2Window(EventLoop& loop, const WindowSpec& window, WebViewSpec webView, WindowEvents events)
-    : loop_(loop), window_(window), webView_(std::move(webView)), events_(std::move(events)) {
+WebView2Window::WebView2Window(EventLoop& loop, const WindowSpec& window, WebViewSpec webView, WindowEvents events,
+                               engine::StuckPages::Limits limits)
+    : loop_(loop), window_(window), webView_(std::move(webView)), events_(std::move(events)), limits_(limits) {
   REQUIRE_MAIN_THREAD(mainThread_);
 }
 
 Result<std::unique_ptr<WebView2Window>> WebView2Window::open(EventLoop& loop, EnvironmentFactory environments,
                                                              const WindowSpec& window, WebViewSpec webView,
-                                                             WindowEvents events) {
+                                                             WindowEvents events, engine::StuckPages::Limits limits) {
   std::error_code ec;
   std::filesystem::create_directories(webView.profileDir, ec);
   if (ec)
     return Error{"cannot create the profile folder " + toUtf8(webView.profileDir.wstring()) + ": " + ec.message(),
                  ErrorKind::Platform};
-  auto self = std::unique_ptr<WebView2Window>(new WebView2Window(loop, window, std::move(webView), std::move(events)));
+  auto self =
+      std::unique_ptr<WebView2Window>(new WebView2Window(loop, window, std::move(webView), std::move(events), limits));
   WebView2Window* w = self.get();
   auto main = MainWindow::open(w->window_, [w](const WindowChange& change) { w->onWindowChange(change); });
   if (!main) return main.failure();
@@ -154,6 +157,12 @@ void WebView2Window::setUpWebView() {
       documents_, *schemes_, page_, events_,
       engine::PageDocuments::Wiring{
           .started = [this] { return navigated_; }, .navigated = nullptr, .hostReport = nullptr});
+  // The runtime reports the browser's and the top page's failures itself (ProcessFailed); the framed documents'
+  // renderers are the host's to watch.
+  limits_.browser = {};
+  stuck_ = std::make_unique<engine::StuckPages>(
+      loop_, *channel_, documents_, webView_.patientOrigins, events_, limits_,
+      engine::StuckPages::Wiring{.finished = [this] { return finished_; }, .browserHung = nullptr, .ended = nullptr});
   // The channel's own session is the page's; its target id is the top frame's id.
   channel_->send("Target.getTargetInfo", {}, {}, [this](const DevToolsReply& reply) {
     if (finished_) return;
@@ -198,15 +207,24 @@ void WebView2Window::onWindowChange(const WindowChange& change) {
   if (controller_ && change.kind == Kind::Focused) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   if (events_.windowChanged) events_.windowChanged(change);
   if (change.kind != Kind::CloseRequested) return;
-  // The cashier or the system asked to close: the window closes, and the host hears of it once. Not from inside
-  // the window's own message, which must not end the window it is handled for.
+  // The cashier or the system asked to close: the pages have heard of it, the window closes, and the host hears of
+  // that once. Never from inside the window's own message, which must not end the window it is handled for.
   finished_ = true;
-  loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock()) return;
+  auto once = std::make_shared<bool>(false);
+  auto closeNow = [this, once, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock() || std::exchange(*once, true)) return;
     if (events_.windowChanged) events_.windowChanged(WindowChange{.kind = Kind::Destroyed});
     release();
     if (events_.closed) events_.closed();
-  });
+  };
+  // The top document runs what the host sent it in order: once it answers this, the listeners have run. No page
+  // holds the till open: without an answer it closes all the same.
+  if (channel_)
+    channel_->send("Runtime.evaluate", {{"expression", "0"}}, page_.sessionId,
+                   [this, closeNow](const DevToolsReply&) { loop_.post(closeNow); });
+  else
+    loop_.post(closeNow);
+  loop_.postDelayed(engine::kCloseListenersGrace, closeNow);
 }
 
 void WebView2Window::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
@@ -280,8 +298,10 @@ void WebView2Window::perform(WindowAction action, std::function<void(Result<Unit
   done(Unit{});
 }
 
-// Framed documents are not watched for being busy on Windows yet, so none is ever reported busy here.
-void WebView2Window::answerBusyFrames(BusyFrameChoice) { REQUIRE_MAIN_THREAD(mainThread_); }
+void WebView2Window::answerBusyFrames(BusyFrameChoice choice) {
+  REQUIRE_MAIN_THREAD(mainThread_);
+  if (stuck_) stuck_->answer(choice);
+}
 
 void WebView2Window::setTitle(const std::string& title) {
   REQUIRE_MAIN_THREAD(mainThread_);
@@ -301,6 +321,7 @@ void WebView2Window::close() {
 
 void WebView2Window::release() {
   if (channel_) channel_->close("the window is closed");
+  stuck_.reset();
   pageDocuments_.reset();
   schemes_.reset();
   policies_.reset();

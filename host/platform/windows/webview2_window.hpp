@@ -18,6 +18,7 @@
 #include "platform/engine/page_documents.hpp"
 #include "platform/engine/page_target.hpp"
 #include "platform/engine/scheme_interception.hpp"
+#include "platform/engine/stuck_pages.hpp"
 #include "platform/event_loop.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/web_view_window.hpp"
@@ -33,9 +34,11 @@ class WebView2Window final : public WebViewWindow {
  public:
   // Opens the main window at once; the environment, the controller and the page's set-up follow on the main
   // thread and report a failure through `events.failed`.
+  // The framed documents' renderers are watched with `limits`; the top page's and the browser's failures are the
+  // runtime's to report.
   static Result<std::unique_ptr<WebView2Window>> open(EventLoop& loop, EnvironmentFactory environments,
                                                       const WindowSpec& window, WebViewSpec webView,
-                                                      WindowEvents events);
+                                                      WindowEvents events, engine::StuckPages::Limits limits = {});
   ~WebView2Window() override;
 
   void evaluate(const std::string& script, const std::string& frameId,
@@ -52,7 +55,8 @@ class WebView2Window final : public WebViewWindow {
   static std::span<const std::string_view> protocolEvents();
 
  private:
-  WebView2Window(EventLoop& loop, const WindowSpec& window, WebViewSpec webView, WindowEvents events);
+  WebView2Window(EventLoop& loop, const WindowSpec& window, WebViewSpec webView, WindowEvents events,
+                 engine::StuckPages::Limits limits);
   void createEnvironment(EnvironmentFactory environments);
   HRESULT onEnvironment(HRESULT result, ICoreWebView2Environment* environment);
   HRESULT onController(HRESULT result, ICoreWebView2Controller* controller);
@@ -78,6 +82,7 @@ class WebView2Window final : public WebViewWindow {
   WindowSpec window_;
   WebViewSpec webView_;
   WindowEvents events_;
+  engine::StuckPages::Limits limits_;
   std::unique_ptr<MainWindow> mainWindow_;
   ICoreWebView2Environment* environment_ = nullptr;
   ICoreWebView2Controller* controller_ = nullptr;
@@ -92,6 +97,7 @@ class WebView2Window final : public WebViewWindow {
   engine::DocumentRegistry documents_;
   std::unique_ptr<engine::SchemeInterception> schemes_;
   std::unique_ptr<engine::PageDocuments> pageDocuments_;
+  std::unique_ptr<engine::StuckPages> stuck_;
   bool navigated_ = false;  // the start page is on its way
   bool finished_ = false;   // closed or failed: no more events
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

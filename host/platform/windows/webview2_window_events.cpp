@@ -59,17 +59,22 @@ void WebView2Window::onChildAttached(const Json& params) {
     return;
   }
   documents_.frameAttached(child, target.value("targetId", ""));
-  prepareSession(child, resume);
+  prepareSession(child, [this, child, resume] {
+    resume();
+    if (!finished_ && documents_.session(child)) stuck_->watch(child);
+  });
 }
 
 void WebView2Window::onDetached(const std::string& sessionId) {
+  stuck_->forget(sessionId);
   documents_.sessionGone(sessionId);
   channel_->abandon(sessionId);
 }
 
 void WebView2Window::onRendererCrashed(const std::string& sessionId) {
   std::cerr << "a page of the web view crashed; it is loaded again" << std::endl;
-  // Its renderer will answer nothing more.
+  // Its renderer will answer nothing more; the page that replaces it gets time to load before it is judged.
+  stuck_->crashed(sessionId);
   channel_->abandon(sessionId);
   // The top page's is the runtime's to report (ProcessFailed), which brings the shell page back.
   if (sessionId == page_.sessionId) return;
