@@ -251,7 +251,7 @@ WindowSpec smallWindow() {
   config.height = 300;
   config.minWidth = 200;
   config.minHeight = 150;
-  config.center = config.resizable = config.closable = config.visible = true;
+  config.center = config.resizable = config.closable = config.visible = config.generalAutofillEnabled = true;
   return config;
 }
 
@@ -366,7 +366,7 @@ TEST_F(WebView2WindowTest, TheWebViewFillsTheWindowWithTheTillsSettings) {
       {"AreDevToolsEnabled", FALSE},        {"AreDefaultScriptDialogsEnabled", FALSE},
       {"IsWebMessageEnabled", FALSE},       {"AreHostObjectsAllowed", FALSE},
       {"IsBuiltInErrorPageEnabled", TRUE},  {"AreBrowserAcceleratorKeysEnabled", TRUE},
-      {"IsPasswordAutosaveEnabled", FALSE}, {"IsGeneralAutofillEnabled", FALSE},
+      {"IsPasswordAutosaveEnabled", FALSE}, {"IsGeneralAutofillEnabled", TRUE},
       {"IsPinchZoomEnabled", FALSE},        {"IsSwipeNavigationEnabled", FALSE}};
   EXPECT_EQ(view().settings.values, expected);
 
@@ -384,6 +384,8 @@ TEST(WebView2Settings, ZoomAndDeveloperToolsFollowTheConfiguration) {
   EXPECT_EQ(settings.values.at("IsZoomControlEnabled"), TRUE);
   EXPECT_EQ(settings.values.at("IsPinchZoomEnabled"), TRUE);
   EXPECT_EQ(settings.values.at("IsStatusBarEnabled"), FALSE);
+  EXPECT_EQ(settings.values.at("IsGeneralAutofillEnabled"), FALSE);
+  EXPECT_EQ(settings.values.at("IsPasswordAutosaveEnabled"), FALSE);
   // A runtime too old for a setting the till needs is refused, the others still applied.
   settings.values.clear();
   settings.recent = false;

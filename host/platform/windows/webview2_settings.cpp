@@ -38,9 +38,11 @@ HRESULT applyViewSettings(ICoreWebView2Settings* settings, const ViewSettings& w
   } else {
     apply({E_NOINTERFACE});
   }
-  // A till keeps no form data or passwords of its own: the service keeps what it needs.
+  // A till offers to save no password: whoever stands at it next would sign in with it. Form autofill is the
+  // window's setting, as the engine's own default is on Linux.
   if (auto* autofill = as<ICoreWebView2Settings4>(settings)) {
-    apply({autofill->put_IsPasswordAutosaveEnabled(FALSE), autofill->put_IsGeneralAutofillEnabled(FALSE)});
+    apply({autofill->put_IsPasswordAutosaveEnabled(FALSE),
+           autofill->put_IsGeneralAutofillEnabled(wanted.autofill ? TRUE : FALSE)});
     autofill->Release();
   }
   if (auto* pinch = as<ICoreWebView2Settings5>(settings)) {

@@ -1,6 +1,7 @@
 #pragma once
-// The web view's own settings on a till: no browser interface of its own (status bar, prompts, swipe,
-// autofill), zoom only where the configuration allows it, developer tools only in builds that have them.
+// The web view's own settings on a till: no browser interface of its own (status bar, prompts, swipe, password
+// saving), zoom and form autofill only where the configuration allows them, developer tools only in builds that
+// have them.
 #include <windows.h>
 
 #include <WebView2.h>
@@ -9,7 +10,8 @@ namespace palumeno::platform::windowsos {
 
 struct ViewSettings {
   bool devTools = false;
-  bool zoom = false;  // the zoom keys and pinch
+  bool zoom = false;      // the zoom keys and pinch
+  bool autofill = false;  // the general form autofill
 };
 
 // Applies every setting the runtime offers; the first one it refuses is the answer, and those after it are

@@ -127,7 +127,9 @@ void WebView2Window::setUpWebView() {
   ICoreWebView2Settings* settings = nullptr;
   HRESULT applied = view_->get_Settings(&settings);
   if (SUCCEEDED(applied) && settings)
-    applied = applyViewSettings(settings, {.devTools = webView_.devTools, .zoom = window_.zoomHotkeysEnabled});
+    applied = applyViewSettings(settings, {.devTools = webView_.devTools,
+                                           .zoom = window_.zoomHotkeysEnabled,
+                                           .autofill = window_.generalAutofillEnabled});
   if (settings) settings->Release();
   if (FAILED(applied)) return fail("cannot set up the web view: " + described(applied));
 
