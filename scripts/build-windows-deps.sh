@@ -223,7 +223,8 @@ mkdir -p "$dest/lib/pkgconfig" "$dest/include"
 
 jobs="$(nproc)"
 # The whole build (configure steps too) runs niced: the machine is shared.
-renice -n 10 -p "$$" >/dev/null || true
+# Never raised: renice sets the niceness, and a caller may have asked for less of the machine already.
+[ "$(nice)" -ge 10 ] || renice -n 10 -p "$$" >/dev/null || true
 export CC="$host-gcc-posix" CXX="$host-g++-posix" AR="$host-ar" RANLIB="$host-ranlib"
 export CFLAGS="-O2" CXXFLAGS="-O2"
 # Only the mingw .pc files (zlib), never the build machine's.

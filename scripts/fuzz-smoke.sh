@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A short fuzz check that CI can afford: builds the fuzz preset (clang), runs every target over its seeds in
 # fuzz/corpus/, then lets each fuzz on for a while. New inputs go to a temp folder, never into the repository.
-# FUZZ_SECONDS sets the while (default 20).
+# FUZZ_SECONDS sets the while (default 20). --build-only builds the targets and runs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +11,7 @@ targets=(readers_fuzz bridge_fuzz assets_fuzz devtools_fuzz profile_fuzz downloa
 nice -n 10 cmake --preset fuzz >/dev/null
 # Only the targets: the program itself is not fuzzed.
 nice -n 10 cmake --build build/fuzz --target "${targets[@]}"
+[ "${1:-}" != --build-only ] || exit 0
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

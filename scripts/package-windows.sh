@@ -15,7 +15,7 @@ usage() {
 usage: scripts/package-windows.sh --key FILE [--build-dir DIR] [--version V] [--out DIR] [--only nsis|msi]
   --key FILE       minisign secret key that signs the installers (minisign asks for its password, if it has one)
   --build-dir DIR  the Windows build to take the program from (default build/windows, configured and built first
-                   when it holds no program; PALUMENO_WINDOWS_DEPS must then name the libraries' prefix)
+                   by scripts/build-windows.sh when it holds no program)
   --version V      the installers' version, three numbers (default: the project version in CMakeLists.txt)
   --out DIR        where the installers go (default dist/)
   --only KIND      build only the NSIS installer or only the MSI
@@ -55,8 +55,7 @@ done
 if [ -z "$build_dir" ]; then
   build_dir=$root/build/windows
   if [ ! -e "$build_dir/host/app/palumeno.exe" ]; then
-    [ -n "${PALUMENO_WINDOWS_DEPS:-}" ] || die "no Windows build yet and PALUMENO_WINDOWS_DEPS is not set"
-    { cmake --preset windows && cmake --build --preset windows --target palumeno; } >&2
+    "$root/scripts/build-windows.sh" >&2
   fi
 fi
 program=$build_dir/host/app/palumeno.exe

@@ -2,7 +2,7 @@
 # Runs the Windows build's tests under Wine: unit_tests.exe (the OS-free unit tests) and windows_tests.exe (the
 # Windows layer), each test through tests/windows/wine_run.sh as ctest starts it. Build first:
 #
-#   cmake --preset windows && cmake --build --preset windows
+#   scripts/build-windows.sh
 #   xvfb-run -a scripts/test-windows.sh [ctest arguments]     (windows need an X display, even unseen ones)
 #
 # The Wine prefix is the build folder's own (build/windows/wine-prefix), made on the first run. Wine 8 has no
