@@ -39,5 +39,5 @@ quiet wine cmd /c exit 0
 if [ "$build" = "$PWD/build/windows" ]; then
   ctest --preset windows "$@"
 else
-  ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 120 "$@"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 120 -j 3 "$@"
 fi

@@ -6,8 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fake_webview2/fake_web_view.hpp"
 #include "platform/engine/close_requests.hpp"
+#include "platform/engine/download_rules.hpp"
+#include "platform/engine/session_setup.hpp"
 #include "platform/windows/webview2_runtime_version.hpp"
 #include "platform/windows/webview2_settings.hpp"
 #include "platform/windows/windows_event_loop.hpp"
@@ -181,24 +185,95 @@ class OutsideSchemeArgs final
   BOOL cancel = FALSE;
 };
 
+class FakeDeferral final : public Counted<palumeno::testing::ICoreWebView2DeferralStubs> {
+ public:
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    ++completed;
+    return S_OK;
+  }
+  int completed = 0;
+};
+
+// A download as the runtime runs it: its size so far, its state, and the two events the host may watch.
 class DownloadOperation final : public Counted<palumeno::testing::ICoreWebView2DownloadOperationStubs> {
  public:
-  explicit DownloadOperation(std::wstring uri) : uri_(std::move(uri)) {}
+  DownloadOperation(std::wstring uri, INT64 size) : total(size), uri_(std::move(uri)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
     *out = coTaskText(uri_);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* out) override {
+    *out = total;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* out) override {
+    *out = received;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* out) override {
+    *out = state;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Cancel() override {
+    cancelled = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    return hold(bytesChanged, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken) override { return drop(bytesChanged); }
+  HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    return hold(stateChanged, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken) override { return drop(stateChanged); }
+  void receive(INT64 bytes) {
+    received = bytes;
+    if (bytesChanged) bytesChanged->Invoke(this, nullptr);
+  }
+  void end(COREWEBVIEW2_DOWNLOAD_STATE ended) {
+    state = ended;
+    if (stateChanged) stateChanged->Invoke(this, nullptr);
+  }
+
+  INT64 total, received = 0;
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  bool cancelled = false;
+  ICoreWebView2BytesReceivedChangedEventHandler* bytesChanged = nullptr;
+  ICoreWebView2StateChangedEventHandler* stateChanged = nullptr;
 
  private:
+  template <typename Handler>
+  static HRESULT hold(Handler*& slot, Handler* handler, EventRegistrationToken* token) {
+    handler->AddRef();
+    slot = handler;
+    token->value = 1;
+    return S_OK;
+  }
+  template <typename Handler>
+  static HRESULT drop(Handler*& slot) {
+    if (slot) std::exchange(slot, nullptr)->Release();
+    return S_OK;
+  }
   std::wstring uri_;
 };
 
 class DownloadArgs final : public Counted<palumeno::testing::ICoreWebView2DownloadStartingEventArgsStubs> {
  public:
-  explicit DownloadArgs(std::wstring uri) : operation_(std::move(uri)) {}
+  DownloadArgs(std::wstring uri, INT64 total = 1000) : operation(std::move(uri), total) {}
   HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
-    operation_.AddRef();
-    *out = &operation_;
+    operation.AddRef();
+    *out = &operation;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override {
+    *out = coTaskText(path);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+    deferral.AddRef();
+    *out = &deferral;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
@@ -209,10 +284,13 @@ class DownloadArgs final : public Counted<palumeno::testing::ICoreWebView2Downlo
     handled = value;
     return S_OK;
   }
-  BOOL cancel = FALSE, handled = FALSE;
+  // Decided: the runtime goes on with it, or not.
+  bool decided() const { return deferral.completed == 1; }
 
- private:
-  DownloadOperation operation_;
+  BOOL cancel = FALSE, handled = FALSE;
+  std::wstring path = L"C:\\users\\till\\Downloads\\receipt.pdf";
+  DownloadOperation operation;
+  FakeDeferral deferral;
 };
 
 class DialogArgs final : public Counted<palumeno::testing::ICoreWebView2ScriptDialogOpeningEventArgsStubs> {
@@ -487,21 +565,6 @@ TEST_F(WebView2WindowTest, WhatAPageWouldAskOfAPersonOrTheDesktopIsAnswered) {
   view().raise<ICoreWebView2LaunchingExternalUriSchemeEventHandler>("LaunchingExternalUriScheme", mail);
   EXPECT_TRUE(mail.cancel);
 
-  const struct {
-    const wchar_t* uri;
-    BOOL cancel;
-  } downloads[] = {{L"https://pos.example/report.pdf", FALSE},
-                   {L"http://app.localhost/x.csv", FALSE},
-                   {L"blob:https://pos.example/0b6d", FALSE},
-                   {L"https://tracker.example/x.exe", TRUE},
-                   {L"data:text/plain,x", TRUE}};
-  for (const auto& c : downloads) {
-    DownloadArgs args(c.uri);
-    view().raise<ICoreWebView2DownloadStartingEventHandler>("DownloadStarting", args);
-    EXPECT_EQ(args.cancel, c.cancel) << toUtf8(c.uri);
-    EXPECT_TRUE(args.handled) << toUtf8(c.uri);  // the runtime's own download bubble never shows
-  }
-
   DialogArgs alert(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT), leaving(COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD);
   view().raise<ICoreWebView2ScriptDialogOpeningEventHandler>("ScriptDialogOpening", alert);
   view().raise<ICoreWebView2ScriptDialogOpeningEventHandler>("ScriptDialogOpening", leaving);
@@ -546,6 +609,151 @@ TEST_F(WebView2WindowTest, FailuresOfTheRuntimeReachTheHostOnce) {
     view().raise<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", gone);
     EXPECT_EQ(failures, std::vector<std::string>{"the web engine ended unexpectedly"});
   }
+}
+
+// The shell page, the hosted application framed in a process of its own and another origin's frame in another,
+// each with the host's own world.
+class WebView2DownloadsTest : public WebView2WindowTest {
+ protected:
+  void SetUp() override {
+    window = open();
+    startPage();
+    // The top document first: a new one takes every frame of the old one with it.
+    fire("Page.frameNavigated", {{"frame", {{"id", "TOP"}, {"url", "http://app.localhost/"}}}});
+    attachFrame(L"FRAMED", "F1", "https://pos.example/till");
+    attachFrame(L"OTHER", "F2", "https://ads.example/banner");
+    int context = 40;
+    for (const auto& [session, frameId] : {std::pair{L"", "TOP"}, {L"FRAMED", "F1"}, {L"OTHER", "F2"}})
+      fire("Runtime.executionContextCreated",
+           {{"context",
+             {{"id", ++context},
+              {"name", engine::kHostWorld},
+              {"auxData", {{"type", "isolated"}, {"frameId", frameId}}}}}},
+           session);
+  }
+  void starting(DownloadArgs& args) {
+    view().raise<ICoreWebView2DownloadStartingEventHandler>("DownloadStarting", args);
+  }
+  void named(const std::string& frameId, const std::wstring& session, const std::string& url) {
+    fire("Page.downloadWillBegin", {{"frameId", frameId}, {"guid", "0b6d"}, {"url", url}, {"suggestedFilename", "x"}},
+         session);
+  }
+  // The frame's answer to the host's question, when it was asked one.
+  bool answer(const std::string& session, const Json& value) {
+    auto asked = lastCall("Runtime.evaluate", session, {{"expression", engine::kDownloadFrameQuestion}});
+    if (!asked || answered_.contains(*asked)) return false;
+    answered_.insert(*asked);
+    view().complete(*asked, S_OK, toWide(Json{{"result", {{"type", "object"}, {"value", value}}}}.dump()).c_str());
+    return true;
+  }
+
+  std::unique_ptr<WebView2Window> window;
+
+ private:
+  std::set<std::size_t> answered_;
+};
+
+TEST_F(WebView2DownloadsTest, OnlyTheCashiersOwnClickInTheTillsOwnDocumentsSavesAFile) {
+  const struct {
+    const char* what;
+    const char* frameId;
+    const wchar_t* session;
+    const char* url;
+    Json answer;
+    BOOL cancel;
+  } cases[] = {
+      {"a click in the framed service",
+       "F1",
+       L"FRAMED",
+       "https://pos.example/report.pdf",
+       {true, "https://pos.example"},
+       FALSE},
+      {"a click in the shell page", "TOP", L"", "http://app.localhost/x.csv", {true, "http://app.localhost"}, FALSE},
+      {"a blob the service made",
+       "F1",
+       L"FRAMED",
+       "blob:https://pos.example/0b6d",
+       {true, "https://pos.example"},
+       FALSE},
+      {"the service's script by itself",
+       "F1",
+       L"FRAMED",
+       "https://pos.example/r.pdf",
+       {false, "https://pos.example"},
+       TRUE},
+      // The address is the service's own, but another origin's frame asked for it.
+      {"another origin's frame", "F2", L"OTHER", "https://pos.example/r.pdf", {true, "https://ads.example"}, TRUE},
+      {"a frame that cannot answer", "F1", L"FRAMED", "https://pos.example/r.pdf", nullptr, TRUE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DownloadArgs args(toWide(c.url));
+    starting(args);
+    EXPECT_TRUE(args.handled);     // the runtime's own download bubble never shows
+    EXPECT_FALSE(args.decided());  // held until its frame has answered
+    named(c.frameId, c.session, c.url);
+    ASSERT_TRUE(answer(toUtf8(c.session), c.answer));
+    EXPECT_TRUE(args.decided());
+    EXPECT_EQ(args.cancel, c.cancel);
+    args.operation.end(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
+    EXPECT_EQ(args.operation.references, 1u);  // let go of once it ended
+    EXPECT_EQ(args.references, 1u);
+  }
+  // The protocol may name the frame before the runtime's own event comes.
+  named("F1", L"FRAMED", "https://pos.example/early.pdf");
+  DownloadArgs early(L"https://pos.example/early.pdf");
+  starting(early);
+  ASSERT_TRUE(answer("FRAMED", {true, "https://pos.example"}));
+  EXPECT_TRUE(early.decided());
+  EXPECT_FALSE(early.cancel);
+  early.operation.end(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
+}
+
+TEST_F(WebView2DownloadsTest, ADownloadNoFrameIsNamedForIsRefusedAfterAWhile) {
+  using namespace std::chrono_literals;
+  DownloadArgs args(L"https://pos.example/report.pdf");
+  starting(args);
+  named("F1", L"FRAMED", "https://pos.example/another.pdf");  // another address's
+  runFor(1s);
+  EXPECT_FALSE(args.decided());
+  runFor(2500ms);
+  EXPECT_TRUE(args.decided());
+  EXPECT_TRUE(args.cancel);
+  EXPECT_EQ(args.operation.references, 1u);
+  EXPECT_FALSE(answer("FRAMED", {true, "https://pos.example"}));  // no frame was asked
+}
+
+TEST_F(WebView2DownloadsTest, NoFileLargerThanAGibibyteIsSaved) {
+  constexpr INT64 kGiB = INT64{1} << 30;
+  // Said at once: refused before any frame is asked.
+  DownloadArgs large(L"https://pos.example/backup.zip", 2 * kGiB);
+  starting(large);
+  EXPECT_TRUE(large.cancel);
+  EXPECT_EQ(large.deferral.references, 1u);  // never held
+  // Of unknown size, it is cancelled as it grows past the limit.
+  DownloadArgs growing(L"https://pos.example/export.csv", -1);
+  starting(growing);
+  named("F1", L"FRAMED", "https://pos.example/export.csv");
+  ASSERT_TRUE(answer("FRAMED", {true, "https://pos.example"}));
+  EXPECT_FALSE(growing.cancel);
+  growing.operation.receive(kGiB / 2);
+  EXPECT_FALSE(growing.operation.cancelled);
+  growing.operation.receive(kGiB + 1);
+  EXPECT_TRUE(growing.operation.cancelled);
+  growing.operation.end(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+  EXPECT_EQ(growing.operation.references, 1u);
+  EXPECT_EQ(growing.operation.bytesChanged, nullptr);
+}
+
+TEST_F(WebView2DownloadsTest, ClosingLetsGoOfWhatWaits) {
+  DownloadArgs waiting(L"https://pos.example/report.pdf");
+  starting(waiting);
+  window.reset();
+  EXPECT_TRUE(waiting.decided());
+  EXPECT_TRUE(waiting.cancel);
+  EXPECT_EQ(waiting.references, 1u);
+  EXPECT_EQ(waiting.operation.references, 1u);
+  EXPECT_EQ(view().handlers.at("DownloadStarting"), nullptr);
 }
 
 // The top document answers the host once the pages' listeners have run, or never: the till closes either way.

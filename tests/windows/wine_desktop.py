@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import time
 
 
 def wine_environment(build):
@@ -16,7 +17,21 @@ def windows_named(name):
     return found.stdout.split()
 
 
-def press_return_in(window):
-    """Answers a dialog as the cashier would: its window focused, Return pressed."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=10)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], timeout=10)
+def window_exists(window):
+    return subprocess.run(["xdotool", "getwindowname", window], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=10).returncode == 0
+
+
+def press_return_in(window, seconds=30):
+    """Answers a dialog as the cashier would: its window focused, Return pressed. A window found as soon as it is
+    made may not take the focus yet (it is not shown until Wine maps it): it is tried again until it is gone."""
+    deadline = time.monotonic() + seconds
+    while window_exists(window) and time.monotonic() < deadline:
+        try:
+            focused = subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL,
+                                     timeout=5).returncode == 0
+        except subprocess.TimeoutExpired:
+            focused = False
+        if focused:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], timeout=10)
+        time.sleep(0.5)

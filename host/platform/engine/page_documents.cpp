@@ -127,4 +127,18 @@ void evaluateInFrame(DevToolsChannel& channel, const DocumentRegistry& documents
   });
 }
 
+void askHostWorld(DevToolsChannel& channel, const DocumentRegistry& documents, const std::string& frameId,
+                  const std::string& script, std::function<void(const Json*)> done) {
+  const auto* frame = documents.frame(frameId);
+  auto context = frame ? documents.hostContext(frame->sessionId, frameId) : std::nullopt;
+  if (!context) return done(nullptr);
+  channel.send("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}, {"contextId", *context}},
+               frame->sessionId, [done](const DevToolsReply& reply) {
+                 const Json& value = reply.result.value("result", Json::object());
+                 if (!reply.ok || reply.result.contains("exceptionDetails") || !value.contains("value"))
+                   return done(nullptr);
+                 done(&value["value"]);
+               });
+}
+
 }  // namespace palumeno::platform::engine

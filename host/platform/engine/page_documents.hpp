@@ -51,4 +51,9 @@ void evaluateInFrame(DevToolsChannel& channel, const DocumentRegistry& documents
                      const std::string& script, const std::string& frameId,
                      std::function<void(Result<std::string>)> done);
 
+// Runs a script in the host's own world of a frame and hands back its value; none when the frame has no such world
+// or the script failed.
+void askHostWorld(DevToolsChannel& channel, const DocumentRegistry& documents, const std::string& frameId,
+                  const std::string& script, std::function<void(const Json*)> done);
+
 }  // namespace palumeno::platform::engine

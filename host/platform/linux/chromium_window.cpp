@@ -119,27 +119,13 @@ void ChromiumWindow::wireParts() {
   downloads_ = std::make_unique<Downloads>(
       *connection_, webView_.profileDir / "Downloads under way", std::move(ownOrigins),
       [this](const std::string& frameId, const std::string& script, std::function<void(const Json*)> done) {
-        askFrame(frameId, script, std::move(done));
+        engine::askHostWorld(*connection_, documents_, frameId, script, std::move(done));
       });
   closes_ = std::make_unique<engine::CloseRequests>(
       loop_, *connection_, page_, engine::CloseRequests::Wiring{.requested = [this] {
         if (!finished_ && events_.windowChanged)
           events_.windowChanged(WindowChange{.kind = WindowChange::Kind::CloseRequested});
       }});
-}
-
-void ChromiumWindow::askFrame(const std::string& frameId, const std::string& script,
-                              std::function<void(const Json*)> done) {
-  const auto* frame = documents_.frame(frameId);
-  auto context = frame ? documents_.hostContext(frame->sessionId, frameId) : std::nullopt;
-  if (!context) return done(nullptr);
-  connection_->send("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}, {"contextId", *context}},
-                    frame->sessionId, [done](const DevToolsReply& reply) {
-                      const Json& value = reply.result.value("result", Json::object());
-                      if (!reply.ok || reply.result.contains("exceptionDetails") || !value.contains("value"))
-                        return done(nullptr);
-                      done(&value["value"]);
-                    });
 }
 
 void ChromiumWindow::findPageTarget(int attempt) {

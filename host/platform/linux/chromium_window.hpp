@@ -72,8 +72,6 @@ class ChromiumWindow final : public WebViewWindow {
   void onDetached(const std::string& sessionId);
   // Reports of the host's own world: file drags in any frame, the web view's size, scale and theme from the top.
   void onHostWorldReport(const Json& params, const std::string& sessionId);
-  // Runs a script in the host's own world of a frame; none when the frame has no such world or it failed.
-  void askFrame(const std::string& frameId, const std::string& script, std::function<void(const Json*)> done);
 
   EventLoop& loop_;
   EngineOptions options_;

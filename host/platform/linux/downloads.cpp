@@ -5,22 +5,11 @@
 #include <iostream>
 #include <sys/stat.h>
 
+#include "platform/engine/download_rules.hpp"
 #include "platform/linux/download_folder.hpp"
 
 namespace palumeno::platform::linuxos {
 namespace {
-
-constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
-// Larger files are no till's business.
-constexpr std::uint64_t kMaxBytes = kGiB;
-// What a download must leave free on the disk of the download folder.
-constexpr std::uint64_t kKeepFree = kGiB;
-// Downloads under way at once; a page that starts more gets them refused.
-constexpr std::size_t kMaxUnderWay = 32;
-
-// The engine's activation flag is its own record of a person's click or key in that frame, a few seconds long;
-// a script's click() does not set it. The origin is the document's, as the engine sees it.
-constexpr const char* kAskFrame = "[navigator.userActivation.isActive, self.origin]";
 
 // The engine names each staged file by its download's id; only such a name is ever touched on disk.
 bool plainGuid(const std::string& guid) {
@@ -69,7 +58,7 @@ void Downloads::onWillBegin(const Json& params) {
     return;
   }
   std::string name = safeFileName(params.value("suggestedFilename", ""));
-  if (downloads_.size() >= kMaxUnderWay) {
+  if (downloads_.size() >= engine::kDownloadsAtOnce) {
     // Not kept at all: the engine removes what it wrote of a cancelled download.
     std::cerr << "a download (" << name << ") was refused: too many downloads at once" << std::endl;
     connection_.send("Browser.cancelDownload", {{"guid", guid}});
@@ -77,21 +66,12 @@ void Downloads::onWillBegin(const Json& params) {
   }
   downloads_[guid].name = std::move(name);
   // The engine writes while the frame is asked; nothing leaves the staging folder before the answer.
-  askFrame_(
-      params.value("frameId", ""), kAskFrame, [this, guid, alive = std::weak_ptr<bool>(alive_)](const Json* answer) {
-        if (!alive.lock()) return;
-        bool clicked = answer && answer->is_array() && answer->size() == 2 && (*answer)[0] == true;
-        std::string origin = answer && answer->is_array() && answer->size() == 2 && (*answer)[1].is_string()
-                                 ? (*answer)[1].get<std::string>()
-                                 : "";
-        bool ownOrigin = std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) != allowedOrigins_.end();
-        if (!ownOrigin)
-          return decided(
-              guid, false,
-              "a frame of " + (origin.empty() ? std::string("an unknown origin") : origin) + " may not download");
-        if (!clicked) return decided(guid, false, "no click of the user started it");
-        decided(guid, true, {});
-      });
+  askFrame_(params.value("frameId", ""), engine::kDownloadFrameQuestion,
+            [this, guid, alive = std::weak_ptr<bool>(alive_)](const Json* answer) {
+              if (!alive.lock()) return;
+              auto refusal = engine::frameRefusal(answer, allowedOrigins_);
+              decided(guid, !refusal, refusal.value_or(""));
+            });
 }
 
 void Downloads::decided(const std::string& guid, bool allowed, const std::string& why) {
@@ -117,11 +97,7 @@ void Downloads::onProgress(const Json& params) {
   }
   if (refused) return;
   std::uint64_t total = bytes(params, "totalBytes"), received = bytes(params, "receivedBytes");
-  std::uint64_t size = std::max(total, received);
-  if (size > kMaxBytes) return refuse(guid, "it is larger than 1 GiB");
-  // What is written so far is on the disk already; what is still to come must leave enough free.
-  auto free = freeSpace(staging_);
-  if (free && *free < kKeepFree + (size - received)) return refuse(guid, "less than 1 GiB of disk would be left");
+  if (auto refusal = engine::sizeRefusal(total, received, freeSpace(staging_))) return refuse(guid, *refusal);
   if (state != "completed") return;
   it->second.completed = true;
   if (it->second.decision == Decision::Allowed) save(guid);
@@ -154,7 +130,7 @@ void Downloads::save(const std::string& guid) {
   auto free = freeSpace(folder);
   std::string why;
   // Moved on the same disk it takes no more room; another disk takes a whole copy.
-  if (free && *free < kKeepFree + size)
+  if (free && *free < engine::kDownloadKeepFree + size)
     why = "less than 1 GiB of disk would be left";
   else if (placeWithoutReplacing(stagedFile(guid), folder, name, why))
     return;

@@ -44,9 +44,8 @@ const char* permissionName(COREWEBVIEW2_PERMISSION_KIND kind) {
   return nullptr;
 }
 
-PagePolicies::PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGrant> grants,
-                           std::vector<std::string> ownOrigins)
-    : webView_(webView), grants_(std::move(grants)), ownOrigins_(std::move(ownOrigins)) {
+PagePolicies::PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGrant> grants)
+    : webView_(webView), grants_(std::move(grants)) {
   webView_->AddRef();
   auto keep = [this](HRESULT result) {
     if (FAILED(result) && SUCCEEDED(status_)) status_ = result;
@@ -63,11 +62,6 @@ PagePolicies::PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGran
           [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) { return onPermission(args); });
   keep(webView_->add_PermissionRequested(permission, &permission_));
   permission->Release();
-
-  auto* download = Callback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2DownloadStartingEventArgs>::make(
-      [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) { return onDownload(args); });
-  keep(webView_->add_DownloadStarting(download, &download_));
-  download->Release();
 
   // mailto:, tel: or a program's own scheme is never handed to the desktop from a page, and no prompt asks;
   // opening things outside is the link service's job.
@@ -96,7 +90,6 @@ PagePolicies::PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGran
 PagePolicies::~PagePolicies() {
   webView_->remove_NewWindowRequested(newWindow_);
   webView_->remove_PermissionRequested(permission_);
-  webView_->remove_DownloadStarting(download_);
   webView_->remove_LaunchingExternalUriScheme(outsideScheme_);
   webView_->remove_ScriptDialogOpening(dialog_);
   webView_->Release();
@@ -121,21 +114,6 @@ HRESULT PagePolicies::onPermission(ICoreWebView2PermissionRequestedEventArgs* ar
   CoTaskMemFree(requester);
   CoTaskMemFree(top);
   return args->put_State(granted ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
-}
-
-// The runtime's own download bubble never shows. A file from the host's own origins or the framed service is
-// saved where the runtime saves downloads, under a name that replaces nothing; anything else writes nothing.
-HRESULT PagePolicies::onDownload(ICoreWebView2DownloadStartingEventArgs* args) const {
-  args->put_Handled(TRUE);
-  ICoreWebView2DownloadOperation* operation = nullptr;
-  LPWSTR address = nullptr;
-  bool allowed = false;
-  if (SUCCEEDED(args->get_DownloadOperation(&operation)) && operation && SUCCEEDED(operation->get_Uri(&address))) {
-    const std::string origin = originOf(std::exchange(address, nullptr));
-    allowed = std::find(ownOrigins_.begin(), ownOrigins_.end(), origin) != ownOrigins_.end();
-  }
-  if (operation) operation->Release();
-  return args->put_Cancel(allowed ? FALSE : TRUE);
 }
 
 }  // namespace palumeno::platform::windowsos

@@ -1,7 +1,7 @@
 #pragma once
 // What the web view would otherwise ask a person or hand to the desktop, answered the way a till needs, through
-// WebView2's own events: no other window, no permission prompt, no outside program, no download the host did
-// not allow, no page dialog waiting on the cashier.
+// WebView2's own events: no other window, no permission prompt, no outside program, no page dialog waiting on the
+// cashier. Downloads have rules of their own (webview2_downloads.hpp).
 #include <windows.h>
 
 #include <WebView2.h>
@@ -18,8 +18,8 @@ const char* permissionName(COREWEBVIEW2_PERMISSION_KIND kind);
 
 class PagePolicies {
  public:
-  // `ownOrigins`: the origins whose documents may save a file. The web view must offer ICoreWebView2_18.
-  PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGrant> grants, std::vector<std::string> ownOrigins);
+  // The web view must offer ICoreWebView2_18.
+  PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGrant> grants);
   ~PagePolicies();
   PagePolicies(const PagePolicies&) = delete;
   PagePolicies& operator=(const PagePolicies&) = delete;
@@ -28,12 +28,10 @@ class PagePolicies {
 
  private:
   HRESULT onPermission(ICoreWebView2PermissionRequestedEventArgs* args) const;
-  HRESULT onDownload(ICoreWebView2DownloadStartingEventArgs* args) const;
 
   ICoreWebView2_18* webView_;
   std::vector<PermissionGrant> grants_;
-  std::vector<std::string> ownOrigins_;
-  EventRegistrationToken newWindow_{}, permission_{}, download_{}, outsideScheme_{}, dialog_{};
+  EventRegistrationToken newWindow_{}, permission_{}, outsideScheme_{}, dialog_{};
   HRESULT status_ = S_OK;
 };
 

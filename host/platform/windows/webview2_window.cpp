@@ -133,10 +133,7 @@ void WebView2Window::setUpWebView() {
   if (settings) settings->Release();
   if (FAILED(applied)) return fail("cannot set up the web view: " + described(applied));
 
-  // The shell page's own origin and the framed service's are the ones that may save a file.
-  std::vector<std::string> ownOrigins = webView_.patientOrigins;
-  if (auto start = parseUrl(webView_.startUrl)) ownOrigins.push_back(start->origin());
-  policies_ = std::make_unique<PagePolicies>(view_, webView_.permissionGrants, std::move(ownOrigins));
+  policies_ = std::make_unique<PagePolicies>(view_, webView_.permissionGrants);
   if (FAILED(policies_->status())) return fail("cannot set up the web view: " + described(policies_->status()));
 
   auto* failed =
@@ -152,6 +149,15 @@ void WebView2Window::setUpWebView() {
       view_, protocolEvents(), [this](const std::string& method, const Json& params, const std::string& sessionId) {
         onEvent(method, params, sessionId);
       });
+  // The shell page's own origin and the framed service's are the ones that may save a file.
+  std::vector<std::string> ownOrigins = webView_.patientOrigins;
+  if (auto start = parseUrl(webView_.startUrl)) ownOrigins.push_back(start->origin());
+  downloads_ = std::make_unique<WebView2Downloads>(
+      loop_, view_, std::move(ownOrigins),
+      [this](const std::string& frameId, const std::string& script, std::function<void(const Json*)> done) {
+        engine::askHostWorld(*channel_, documents_, frameId, script, std::move(done));
+      });
+  if (FAILED(downloads_->status())) return fail("cannot set up the web view: " + described(downloads_->status()));
   schemes_ =
       std::make_unique<engine::SchemeInterception>(loop_, *channel_, page_, webView_, [this] { return finished_; });
   // The window's changes are the main window's to report: the host's own world has nothing to add here.
@@ -322,6 +328,8 @@ void WebView2Window::close() {
 }
 
 void WebView2Window::release() {
+  // Before the channel's close answers what it still waits for: a held download is let go of unsaved, unreported.
+  downloads_.reset();
   if (channel_) channel_->close("the window is closed");
   stuck_.reset();
   pageDocuments_.reset();

@@ -3,8 +3,9 @@
 // documents are driven by the same engine logic as on Linux, over WebView2's own DevTools channel: the private
 // schemes' interception, the host's scripts in every document and frame, the pages' binding with each text
 // credited to the document that sent it, framed processes as sessions of their own, and a crashed document loaded
-// again. What WebView2 answers better itself (new windows, permissions, downloads, outside schemes, dialogs, a
-// failed process) goes through its own events.
+// again, a framed document that stops answering. What WebView2 answers better itself (new windows, permissions,
+// outside schemes, dialogs, a failed process) goes through its own events; a download through its own event, held
+// until the frame the protocol names for it has been asked.
 #include <windows.h>
 
 #include <WebView2.h>
@@ -25,6 +26,7 @@
 #include "platform/windows/file_drop_target.hpp"
 #include "platform/windows/main_window.hpp"
 #include "platform/windows/webview2_devtools_channel.hpp"
+#include "platform/windows/webview2_downloads.hpp"
 #include "platform/windows/webview2_environment.hpp"
 #include "platform/windows/webview2_page_policies.hpp"
 
@@ -92,6 +94,7 @@ class WebView2Window final : public WebViewWindow {
   FileDropTarget* dropTarget_ = nullptr;
   std::set<HWND> dropWindows_;
   std::unique_ptr<PagePolicies> policies_;
+  std::unique_ptr<WebView2Downloads> downloads_;
   std::unique_ptr<WebView2DevToolsChannel> channel_;
   engine::PageTarget page_;  // its session is the channel's own: the empty one
   engine::DocumentRegistry documents_;

@@ -20,6 +20,7 @@ void WebView2Window::onEvent(const std::string& method, const Json& params, cons
       {"Page.frameRequestedNavigation",
        [](W& w, const Json& p, const std::string& s) { w.schemes_->onNavigationRequested(p, s); }},
       {"Inspector.targetCrashed", [](W& w, const Json&, const std::string& s) { w.onRendererCrashed(s); }},
+      {"Page.downloadWillBegin", [](W& w, const Json& p, const std::string&) { w.downloads_->onWillBegin(p); }},
   };
   if (finished_) return;
   // The web view makes some of its windows only as its first documents load: drops are taken over there too.
@@ -44,6 +45,7 @@ std::span<const std::string_view> WebView2Window::protocolEvents() {
       "Runtime.executionContextDestroyed",
       "Runtime.executionContextsCleared",
       "Page.loadEventFired",
+      "Page.downloadWillBegin",
   };
   return kEvents;
 }
