@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/windows/wide_text.hpp"
@@ -18,7 +19,11 @@ Error osError(std::uint32_t code) {
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
     message.pop_back();
   std::string reported = message.empty() ? "unknown error" : toUtf8(message);
-  return Error{reported + " (os error " + std::to_string(code) + ")", ErrorKind::Platform};
+  // A COM or WebView2 failure (an HRESULT, its severity bit set) is looked up by its hexadecimal form; a system
+  // error code by its number.
+  char number[16];
+  std::snprintf(number, sizeof number, code & 0x80000000u ? "0x%08X" : "%u", static_cast<unsigned>(code));
+  return Error{reported + " (os error " + number + ")", ErrorKind::Platform};
 }
 
 }  // namespace palumeno::platform::windowsos

@@ -6,8 +6,8 @@
 
 namespace palumeno::platform::windowsos {
 
-// "<system message> (os error <code>)", the message without its line break; "unknown error" when the system
-// has no text for the code.
+// "<system message> (os error <code>)", the message without its line break, the code in decimal, or in hexadecimal
+// for an HRESULT (0x80070057); "unknown error" when the system has no text for the code.
 Error osError(std::uint32_t code);
 
 }  // namespace palumeno::platform::windowsos

@@ -46,9 +46,12 @@ WebView2Downloads::WebView2Downloads(EventLoop& loop, ICoreWebView2_18* webView,
                                      AskFrame askFrame)
     : loop_(loop), webView_(webView), ownOrigins_(std::move(ownOrigins)), askFrame_(std::move(askFrame)) {
   webView_->AddRef();
-  auto* starting = ComCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
-                               ICoreWebView2DownloadStartingEventArgs*>::make(
-      [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) { return onStarting(args); });
+  auto* starting =
+      ComCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                  ICoreWebView2DownloadStartingEventArgs*>::make([this](ICoreWebView2*,
+                                                                        ICoreWebView2DownloadStartingEventArgs* args) {
+        return onStarting(args);
+      });
   status_ = webView_->add_DownloadStarting(starting, &starting_);
   starting->Release();
 }
@@ -158,11 +161,12 @@ void WebView2Downloads::watch(ICoreWebView2DownloadOperation* operation, std::st
   UnderWay& entry = underWay_[operation];
   entry.name = std::move(name);
   entry.folder = std::move(folder);
-  auto* bytes = ComCallback<ICoreWebView2BytesReceivedChangedEventHandler, ICoreWebView2DownloadOperation*,
-                            IUnknown*>::make([this](ICoreWebView2DownloadOperation* sender, IUnknown*) {
-    onProgress(sender);
-    return S_OK;
-  });
+  auto* bytes =
+      ComCallback<ICoreWebView2BytesReceivedChangedEventHandler, ICoreWebView2DownloadOperation*, IUnknown*>::make(
+          [this](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+            onProgress(sender);
+            return S_OK;
+          });
   operation->add_BytesReceivedChanged(bytes, &entry.bytes);
   bytes->Release();
   auto* state = ComCallback<ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadOperation*, IUnknown*>::make(

@@ -30,8 +30,7 @@ class WebView2Downloads {
   using AskFrame = std::function<void(const std::string& frameId, const std::string& script,
                                       std::function<void(const engine::Json*)> done)>;
   // `ownOrigins`: the origins whose documents may save a file. The web view must offer ICoreWebView2_18.
-  WebView2Downloads(EventLoop& loop, ICoreWebView2_18* webView, std::vector<std::string> ownOrigins,
-                    AskFrame askFrame);
+  WebView2Downloads(EventLoop& loop, ICoreWebView2_18* webView, std::vector<std::string> ownOrigins, AskFrame askFrame);
   ~WebView2Downloads();
   WebView2Downloads(const WebView2Downloads&) = delete;
   WebView2Downloads& operator=(const WebView2Downloads&) = delete;
