@@ -531,6 +531,26 @@ TEST_F(WebView2WindowTest, APostedTextIsCreditedToTheDocumentThatSentIt) {
   EXPECT_EQ(window->frames().size(), 2u);
 }
 
+TEST_F(WebView2WindowTest, AnEventOutOfShapeIsDroppedAndTheNextOneHeard) {
+  auto window = open();
+  startPage();
+  const std::pair<const char*, Json> malformed[] = {
+      {"Target.attachedToTarget", {{"sessionId", 7}, {"targetInfo", {{"type", "iframe"}}}}},
+      {"Target.attachedToTarget", {{"sessionId", "S"}, {"targetInfo", "iframe"}}},
+      {"Page.frameNavigated", {{"frame", {{"id", 3}, {"url", true}}}}},
+      {"Page.downloadWillBegin", {{"url", 5}, {"frameId", "F1"}}},
+      {"Runtime.bindingCalled", {{"name", "__palumenoHostPost"}, {"payload", {1, 2}}, {"executionContextId", "x"}}},
+      {"Runtime.executionContextCreated", {{"context", {{"id", "one"}, {"auxData", {{"isDefault", "yes"}}}}}}},
+  };
+  for (const auto& [event, params] : malformed) fire(event, params, L"");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(failures.empty());
+  // The window still follows its documents.
+  attachFrame(L"FRAMED", "F1", "https://pos.example/till");
+  EXPECT_EQ(window->frames().size(), 1u);
+  EXPECT_TRUE(lastCall("Runtime.runIfWaitingForDebugger", "FRAMED"));
+}
+
 TEST_F(WebView2WindowTest, WhatAPageWouldAskOfAPersonOrTheDesktopIsAnswered) {
   auto window = open();
   NewWindowArgs popup;

@@ -40,22 +40,23 @@ class DevToolsMessages {
     ReplyHandler handler;
     std::string sessionId;
   };
-  // A field of an unexpected type deep inside a reply or an event must not end the host: that one message is
-  // dropped, and the engine's watch deals with an engine that no longer makes sense.
-  template <typename Handle>
-  static void deliver(Handle&& handle) {
-    try {
-      handle();
-    } catch (const nlohmann::json::exception& e) {
-      std::cerr << "a message from the web engine was not understood and is dropped: " << e.what() << std::endl;
-    }
-  }
   void answer(std::map<std::int64_t, Pending> waiting, const std::string& why);
 
   EventHandler onEvent_;
   std::int64_t nextId_ = 1;
   std::map<std::int64_t, Pending> pending_;
 };
+
+// Hands a reply or an event of the engine to its handler. A field of an unexpected type deep inside it must not
+// end the host: that one message is dropped, and the engine's watch deals with an engine that no longer makes sense.
+template <typename Handle>
+void deliver(Handle&& handle) {
+  try {
+    handle();
+  } catch (const nlohmann::json::exception& e) {
+    std::cerr << "a message from the web engine was not understood and is dropped: " << e.what() << std::endl;
+  }
+}
 
 // A reply of the engine read by type: its result object, or its error's message.
 DevToolsReply readReply(const Json& message);

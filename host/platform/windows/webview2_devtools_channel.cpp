@@ -67,7 +67,7 @@ WebView2DevToolsChannel::WebView2DevToolsChannel(ICoreWebView2* webView, std::sp
             if (SUCCEEDED(withSession->get_SessionId(&session))) sessionId = takeText(session);
             withSession->Release();
           }
-          alive->onEvent(method, params, sessionId);
+          engine::deliver([&] { alive->onEvent(method, params, sessionId); });
           return S_OK;
         });
     EventRegistrationToken token{};
@@ -116,7 +116,7 @@ void WebView2DevToolsChannel::send(const std::string& method, engine::Json param
     if (found == alive->pending.end()) return S_OK;  // abandoned: it was answered already
     Pending pending = std::move(found->second);
     alive->pending.erase(found);
-    if (pending.handler) pending.handler(readCompletion(status, json));
+    if (pending.handler) engine::deliver([&] { pending.handler(readCompletion(status, json)); });
     return S_OK;
   });
   const std::wstring name = toWide(method);

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -128,8 +130,9 @@ class FakeWebView : public Counted<palumeno::testing::ICoreWebView2_18Stubs> {
     calls.at(index).handler->Invoke(status, json);
     calls.at(index).handler->Release();
   }
+  // Plays the runtime's event; the host's handler answers it as handled, whatever the event holds.
   void fire(const std::string& event, FakeEventArgs& args) {
-    for (auto& [token, handler] : receivers.at(event).handlers) handler->Invoke(this, &args);
+    for (auto& [token, handler] : receivers.at(event).handlers) EXPECT_EQ(handler->Invoke(this, &args), S_OK) << event;
   }
 
   bool sessions = true;
