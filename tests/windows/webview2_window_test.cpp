@@ -719,6 +719,18 @@ TEST_F(WebView2DownloadsTest, OnlyTheCashiersOwnClickInTheTillsOwnDocumentsSaves
     EXPECT_EQ(args.operation.references, 1u);  // let go of once it ended
     EXPECT_EQ(args.references, 1u);
   }
+  // A frame the host knows nothing of is no frame of the till's: refused at once, and the others still wait.
+  DownloadArgs unknown(L"https://pos.example/a.pdf"), waiting(L"https://pos.example/b.pdf");
+  starting(waiting);
+  starting(unknown);
+  named("F9", L"FRAMED", "https://pos.example/a.pdf");
+  EXPECT_TRUE(unknown.decided());
+  EXPECT_TRUE(unknown.cancel);
+  EXPECT_FALSE(waiting.decided());
+  named("F1", L"FRAMED", "https://pos.example/b.pdf");
+  ASSERT_TRUE(answer("FRAMED", {true, "https://pos.example"}));
+  EXPECT_FALSE(waiting.cancel);
+  waiting.operation.end(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
   // The protocol may name the frame before the runtime's own event comes.
   named("F1", L"FRAMED", "https://pos.example/early.pdf");
   DownloadArgs early(L"https://pos.example/early.pdf");

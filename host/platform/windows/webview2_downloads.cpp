@@ -124,18 +124,21 @@ void WebView2Downloads::onWillBegin(const engine::Json& params) {
 }
 
 void WebView2Downloads::pair() {
+  // Paired first and asked after: a frame that cannot be asked answers at once, and its download leaves the list.
+  std::vector<std::pair<std::uint64_t, std::string>> questions;
   for (Held& held : held_) {
     if (held.asked) continue;
     auto named = std::find_if(named_.begin(), named_.end(), [&](const Named& entry) { return entry.url == held.url; });
     if (named == named_.end()) continue;
-    const std::string frameId = named->frameId;
+    questions.emplace_back(held.number, named->frameId);
     named_.erase(named);
     held.asked = true;
+  }
+  for (const auto& [number, frameId] : questions)
     askFrame_(frameId, engine::kDownloadFrameQuestion,
-              [this, number = held.number, alive = std::weak_ptr<bool>(alive_)](const engine::Json* answer) {
+              [this, number, alive = std::weak_ptr<bool>(alive_)](const engine::Json* answer) {
                 if (alive.lock()) decide(number, engine::frameRefusal(answer, ownOrigins_).value_or(""));
               });
-  }
 }
 
 void WebView2Downloads::decide(std::uint64_t number, const std::string& refusal) {
