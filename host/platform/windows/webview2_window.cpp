@@ -167,9 +167,9 @@ void WebView2Window::setUpWebView() {
           .started = [this] { return navigated_; }, .navigated = nullptr, .hostReport = nullptr});
   // The runtime reports the browser's and the top page's failures itself (ProcessFailed); the framed documents'
   // renderers are the host's to watch.
-  limits_.browser = {};
   stuck_ = std::make_unique<engine::StuckPages>(
-      loop_, *channel_, documents_, webView_.patientOrigins, events_, limits_,
+      loop_, *channel_, documents_, webView_.patientOrigins, events_,
+      engine::StuckPages::Limits{.browser = {}, .renderer = limits_.renderer, .busyGrace = limits_.busyGrace},
       engine::StuckPages::Wiring{.finished = [this] { return finished_; }, .browserHung = nullptr, .ended = nullptr});
   // The channel's own session is the page's; its target id is the top frame's id.
   channel_->send("Target.getTargetInfo", {}, {}, [this](const DevToolsReply& reply) {
