@@ -16,6 +16,9 @@ inline constexpr std::string_view kAppOrigin = "http://app.localhost";
 // shell page that does not decompress gives status 500.
 HttpResponse handleAppRequest(const AssetTable& assets, const HttpRequest& request);
 
+// The Permissions-Policy of the program's own documents.
+const std::string& shellPermissionsPolicy();
+
 // The origin of a window's URL: scheme://host[:port] for http and https, "null" for data: and
 // anything that is not a URL, and http://<scheme>.localhost for a private scheme.
 std::string windowOrigin(std::string_view windowUrl);

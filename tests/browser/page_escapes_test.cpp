@@ -1,6 +1,6 @@
 // The window stays a till whatever a page tries: no other window opens, a page's own alert, confirm, prompt and
 // beforeunload are answered at once instead of waiting for a person (or stalling the page for ever), and a
-// right-click opens no browser menu.
+// right-click never opens the engine's menu.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -67,9 +67,9 @@ TEST_F(PageEscapes, APagesOwnDialogsNeverWait) {
   EXPECT_TRUE(host_->frameWithUrl(kStartAddress + "/other", 10s));
 }
 
-// A right-click, as the mouse makes it, on the shell page and in the framed service: the engine's browser menu is held
-// back everywhere but in fields the cashier types into, and the page's own handler still gets every click.
-TEST_F(PageEscapes, ARightClickOpensNoBrowserMenuOutsideTextFields) {
+// A right-click, as the mouse makes it, on the shell page and in the framed service: the engine's menu is held back
+// everywhere, fields included, and the page's own handler still gets every click.
+TEST_F(PageEscapes, ARightClickNeverOpensTheEnginesMenu) {
   // Targets of each kind, the page's own listener recording whether the engine's menu was left to open, and each
   // target's centre in the document's viewport.
   const std::string fixture = R"((() => {
@@ -89,8 +89,9 @@ TEST_F(PageEscapes, ARightClickOpensNoBrowserMenuOutsideTextFields) {
     }
     return centres;
   })())";
-  const json expected = {{"t-text", false},    {"t-input", true},  {"t-area", true},
-                         {"t-editable", true}, {"t-check", false}, {"t-button", false}};
+  // Fields too: there the host draws its own menu in place of the engine's (desktop.engine_ui shows it).
+  const json expected = {{"t-text", false},     {"t-input", false}, {"t-area", false},
+                         {"t-editable", false}, {"t-check", false}, {"t-button", false}};
   // The shell's splash lies over the framed service for its first moments and would take the clicks meant for it.
   ASSERT_TRUE(host_->waitUntil("!document.getElementById('splash')", 10s));
   for (const bool framed : {false, true}) {

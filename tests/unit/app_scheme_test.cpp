@@ -23,9 +23,16 @@ void expectResponse(const HttpResponse& response, int status, std::string_view c
                     const std::string& url) {
   SCOPED_TRACE(url);
   EXPECT_EQ(response.status, status);
-  EXPECT_EQ(response.headers.size(), 2u);
+  // A document of the program's own carries the policy that denies the engine's sheets to every frame in it.
+  const bool document = contentType == "text/html";
+  EXPECT_EQ(response.headers.size(), document ? 3u : 2u);
   EXPECT_EQ(findHeader(response.headers, "Access-Control-Allow-Origin"), kAppOrigin);
   EXPECT_EQ(findHeader(response.headers, "Content-Type"), contentType);
+  if (document) {
+    std::string policy(findHeader(response.headers, "Permissions-Policy").value_or(""));
+    EXPECT_NE(policy.find("picture-in-picture=()"), std::string::npos) << policy;
+    EXPECT_EQ(policy.find("camera"), std::string::npos) << "a delegated feature is denied: " << policy;
+  }
   EXPECT_TRUE(response.body == body) << response.body.size() << " bytes, expected " << body.size();
 }
 

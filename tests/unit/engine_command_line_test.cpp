@@ -72,9 +72,25 @@ TEST(EngineCommandLine, EachSwitchOfAConfiguredTextIsAnArgumentOfItsOwn) {
   launch.webView.engineSwitches = {std::string(kStandardEngineSwitches) + " --autoplay-policy=no-user-gesture-required",
                                    "--disable-pinch"};
   Args args = launch.args();
-  EXPECT_TRUE(has(args, std::string(kStandardEngineSwitches)));
   EXPECT_TRUE(has(args, "--autoplay-policy=no-user-gesture-required"));
   EXPECT_TRUE(has(args, "--disable-pinch"));
+  // The configured feature list and the till's are one switch: the engine would read only the last of two.
+  std::vector<std::string> lists;
+  for (const auto& arg : args)
+    if (arg.starts_with("--disable-features=")) lists.push_back(arg);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_TRUE(lists[0].starts_with(std::string(kStandardEngineSwitches) + ",")) << lists[0];
+  EXPECT_NE(lists[0].find(",MediaRouter"), std::string::npos) << lists[0];
+}
+
+// The till's own rule reaches the engine whatever the window configures: no permission prompt, and none of the
+// page features that draw the engine's windows.
+TEST(EngineCommandLine, TheTillLeavesOutTheEnginesOwnInterface) {
+  Launch launch;
+  launch.webView.engineSwitches = {"--disable-blink-features=Foo"};
+  Args args = launch.args();
+  EXPECT_TRUE(has(args, "--deny-permission-prompts"));
+  EXPECT_TRUE(has(args, "--disable-blink-features=Foo,EyeDropperAPI,PictureInPictureAPI,DocumentPictureInPictureAPI"));
 }
 
 TEST(SplitSwitches, Table) {

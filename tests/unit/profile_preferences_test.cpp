@@ -33,15 +33,30 @@ class ProfilePreferences : public ::testing::Test {
   const fs::path& root_ = folder_.path();
 };
 
-const Json kHostSettings =
-    Json::parse(R"({"browser": {"custom_chrome_frame": false}, "profile": {"cookie_controls_mode": 0}})");
+// What the host writes into every profile: the window's frame, third-party cookies, and none of the engine's
+// offers (passwords, cards, link handlers, translation, spelling).
+const Json kHostSettings = Json::parse(R"({
+  "browser": {"custom_chrome_frame": false, "enable_spellchecking": false},
+  "profile": {"cookie_controls_mode": 0},
+  "credentials_enable_service": false, "credentials_enable_autosignin": false,
+  "autofill": {"credit_card_enabled": false}, "custom_handlers": {"enabled": false}, "translate": {"enabled": false}
+})");
+
+// The host's settings over what the file held besides.
+Json withHostSettings(const std::string& kept) {
+  Json all = Json::parse(kept);
+  for (const auto& [section, value] : kHostSettings.items()) {
+    if (value.is_object() && all[section].is_object()) all[section].update(value);
+    else all[section] = value;
+  }
+  return all;
+}
 
 TEST_F(ProfilePreferences, SetsItsSettingsAndKeepsTheRest) {
   write(R"({"browser": {"custom_chrome_frame": true, "window_placement": {"left": 4}},
             "profile": {"name": "till", "cookie_controls_mode": 2}})");
   applyProfilePreferences(root_);
-  EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false, "window_placement": {"left": 4}},
-                                        "profile": {"name": "till", "cookie_controls_mode": 0}})"));
+  EXPECT_EQ(written(), withHostSettings(R"({"browser": {"window_placement": {"left": 4}}, "profile": {"name": "till"}})"));
   fs::remove(file());
   applyProfilePreferences(root_);  // a new profile
   EXPECT_EQ(written(), kHostSettings);
@@ -61,14 +76,10 @@ TEST_F(ProfilePreferences, ASectionOfTheWrongShapeIsResetAlone) {
   for (const char* damaged : {"5", "\"x\"", "[true]"}) {
     write(std::string(R"({"profile": {"name": "till"}, "browser": )") + damaged + "}");
     EXPECT_NO_THROW(applyProfilePreferences(root_)) << damaged;
-    EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false},
-                                         "profile": {"name": "till", "cookie_controls_mode": 0}})"))
-        << damaged;
+    EXPECT_EQ(written(), withHostSettings(R"({"profile": {"name": "till"}})")) << damaged;
     write(std::string(R"({"browser": {"window_placement": {"left": 4}}, "profile": )") + damaged + "}");
     EXPECT_NO_THROW(applyProfilePreferences(root_)) << damaged;
-    EXPECT_EQ(written(), Json::parse(R"({"browser": {"custom_chrome_frame": false, "window_placement": {"left": 4}},
-                                         "profile": {"cookie_controls_mode": 0}})"))
-        << damaged;
+    EXPECT_EQ(written(), withHostSettings(R"({"browser": {"window_placement": {"left": 4}}})")) << damaged;
   }
 }
 

@@ -7,26 +7,10 @@
 
 #include <deque>
 
+#include "recording_channel.hpp"
+
 namespace palumeno::platform::engine {
 namespace {
-
-struct Sent {
-  std::string method, sessionId;
-  Json params;
-};
-
-class RecordingChannel final : public DevToolsChannel {
- public:
-  void send(const std::string& method, Json params, const std::string& sessionId, ReplyHandler onReply) override {
-    sent.push_back({method, sessionId, std::move(params)});
-    DevToolsReply reply;
-    reply.ok = true;
-    if (onReply) onReply(reply);
-  }
-  bool closed() const override { return false; }
-  void abandon(const std::string&) override {}
-  std::vector<Sent> sent;
-};
 
 // Runs posted tasks when asked, on the test's own thread.
 class QueueLoop final : public EventLoop {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/linux/engine_command_line.hpp"
+#include "platform/linux/gtk_field_menu.hpp"
 #include "platform/linux/outside_schemes.hpp"
 #include "platform/linux/profile_preferences.hpp"
 #include "platform/engine/page_documents.hpp"
@@ -112,6 +113,7 @@ void ChromiumWindow::wireParts() {
           .view = [this] { return windowOps_->view(); },
           .readDraggedFiles =
               [this](engine::FileDrags::Paths done) { windowOps_->readDraggedFiles(std::move(done)); }});
+  fieldMenus_ = std::make_unique<engine::FieldMenus>(*connection_, page_, showFieldMenu);
   targets_ = std::make_unique<engine::EngineTargets>(*connection_, page_, webView_);
   // The shell page's own origin and the framed service's are the ones whose clicks may save a file.
   std::vector<std::string> ownOrigins = webView_.patientOrigins;

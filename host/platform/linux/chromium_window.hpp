@@ -13,6 +13,7 @@
 #include "platform/linux/engine_process.hpp"
 #include "platform/engine/engine_targets.hpp"
 #include "platform/engine/close_requests.hpp"
+#include "platform/engine/field_menus.hpp"
 #include "platform/engine/file_drags.hpp"
 #include "platform/engine/page_documents.hpp"
 #include "platform/engine/page_target.hpp"
@@ -87,6 +88,7 @@ class ChromiumWindow final : public WebViewWindow {
   std::unique_ptr<engine::SchemeInterception> schemes_;
   std::unique_ptr<engine::PageDocuments> pageDocuments_;
   std::unique_ptr<engine::FileDrags> drags_;
+  std::unique_ptr<engine::FieldMenus> fieldMenus_;
   std::unique_ptr<engine::EngineTargets> targets_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<engine::CloseRequests> closes_;

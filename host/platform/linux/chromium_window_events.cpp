@@ -57,6 +57,7 @@ void ChromiumWindow::onHostWorldReport(const Json& params, const std::string& se
   Json report = Json::parse(params.value("payload", ""), nullptr, false);
   if (!report.is_object()) return;
   if (report.contains("drag")) return drags_->onReport(report, sessionId, contextId, top);
+  if (auto field = engine::readFieldMenuReport(report)) return fieldMenus_->onRequest(*field);
   if (top && report.contains("window")) return windowOps_->onViewReport(report["window"]);
 }
 

@@ -1,6 +1,28 @@
 #include "platform/linux/engine_command_line.hpp"
 
+#include "platform/engine/till_switches.hpp"
+
 namespace palumeno::platform::linuxos {
+namespace {
+
+struct Switch {
+  const char* text;
+  const char* removes;  // what the cashier would otherwise meet
+};
+
+// What this system's engine alone has, left out of a till beside the page features both engines leave out
+// (engine/till_switches.cpp) and the profile's settings (profile_preferences.cpp).
+constexpr Switch kTillSwitches[] = {
+    {"--disable-features=MediaRouter", "the cast sheet a page's presentation request draws, and casting itself"},
+    {"--disable-features=GlobalMediaControls", "the media sheet of whatever plays"},
+    {"--disable-features=Translate", "the offer to translate a page of another language than the engine's"},
+    // Every prompt the host has not settled beforehand: a page's wish to handle web+ links, storage access,
+    // and any kind the engine adds later. The permissions a till grants are the profile's own settings.
+    {"--deny-permission-prompts", "the engine's permission bubbles, answered no without showing"},
+    {"--hide-crash-restore-bubble", "the offer to restore pages after the host has started a dead engine again"},
+};
+
+}  // namespace
 
 std::vector<std::string> splitSwitches(std::string_view text) {
   std::vector<std::string> switches;
@@ -48,7 +70,10 @@ std::vector<std::string> engineCommandLine(const EngineOptions& options, const W
   if (asRoot) switches.insert(switches.end(), {"--no-sandbox", "--test-type"});
   for (const auto& text : webView.engineSwitches)
     for (auto& one : splitSwitches(text)) switches.push_back(std::move(one));
+  for (const auto& one : kTillSwitches) switches.emplace_back(one.text);
+  for (auto& one : engine::tillEngineSwitches()) switches.push_back(std::move(one));
   switches.insert(switches.end(), options.extraSwitches.begin(), options.extraSwitches.end());
+  switches = engine::joinFeatureSwitches(switches);
   // A placeholder page: a private address on the command line would be requested before interception is set up.
   std::string placeholder = "data:text/html,<title>" + std::string(window.title) + "</title>";
   if (options.headless) {

@@ -14,7 +14,7 @@ namespace {
 using Json = nlohmann::json;
 
 struct HostSetting {
-  const char* section;
+  const char* section;  // none: the setting stands at the top of the file
   const char* name;
   Json value;
   const char* sectionHolds;  // for the message when the section is damaged
@@ -28,6 +28,17 @@ const HostSetting kHostSettings[] = {
     // The framed service keeps its session in such cookies, as a site framed by another must; the engine's
     // default refuses them, for every site, framed or not.
     {"profile", "cookie_controls_mode", 0, "profile settings"},
+    // Several cashiers share the till's profile: no password is offered to be saved, filled or signed in with.
+    {nullptr, "credentials_enable_service", false, nullptr},
+    {nullptr, "credentials_enable_autosignin", false, nullptr},
+    // A card number typed at a till is the customer's: never kept, and no offer to keep it.
+    {"autofill", "credit_card_enabled", false, "form settings"},
+    // No page may ask to handle web+ links: the engine's prompt for it never shows.
+    {"custom_handlers", "enabled", false, "link handler settings"},
+    // No offer to translate the shop's pages, in whatever language the engine runs.
+    {"translate", "enabled", false, "translation settings"},
+    // No spelling marks and suggestions of the engine's in the fields of the till.
+    {"browser", "enable_spellchecking", false, "window settings"},
 };
 
 // The engine's setting for each permission it keeps per top origin; a permission it grants anyway has none.
@@ -99,6 +110,10 @@ void applyProfilePreferences(const std::filesystem::path& profileDir, const std:
     }
   }
   for (const auto& setting : kHostSettings) {
+    if (!setting.section) {
+      preferences[setting.name] = setting.value;
+      continue;
+    }
     Json& section = preferences[setting.section];
     if (!section.is_object()) {
       if (!section.is_null())
