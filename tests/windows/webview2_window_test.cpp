@@ -9,9 +9,11 @@
 #include <set>
 
 #include "fake_webview2/fake_web_view.hpp"
+#include "menu_driver.hpp"
 #include "platform/engine/close_requests.hpp"
 #include "platform/engine/download_rules.hpp"
 #include "platform/engine/session_setup.hpp"
+#include "platform/windows/webview2_browser_arguments.hpp"
 #include "platform/windows/webview2_runtime_version.hpp"
 #include "platform/windows/webview2_settings.hpp"
 #include "platform/windows/windows_event_loop.hpp"
@@ -88,6 +90,8 @@ class WindowWebView final : public FakeWebView {
   PALUMENO_FAKE_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler)
   PALUMENO_FAKE_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler)
   PALUMENO_FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
+  PALUMENO_FAKE_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler)
+  PALUMENO_FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
 #undef PALUMENO_FAKE_EVENT
   template <typename Handler, typename Args>
   void raise(const char* name, Args& args) {
@@ -310,6 +314,39 @@ class DialogArgs final : public Counted<palumeno::testing::ICoreWebView2ScriptDi
   COREWEBVIEW2_SCRIPT_DIALOG_KIND kind_;
 };
 
+class ContextMenuArgs final : public Counted<palumeno::testing::ICoreWebView2ContextMenuRequestedEventArgsStubs> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 value) override {
+    selected = value;
+    return S_OK;
+  }
+  BOOL handled = FALSE;
+  std::optional<INT32> selected;  // none: no item of the engine's is run
+};
+
+class NavigationArgs final : public Counted<palumeno::testing::ICoreWebView2NavigationStartingEventArgsStubs> {
+ public:
+  // No address: the runtime cannot tell it.
+  explicit NavigationArgs(std::optional<std::wstring> uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    if (!uri_) return E_OUTOFMEMORY;
+    *out = coTaskText(*uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  BOOL cancel = FALSE;
+
+ private:
+  std::optional<std::wstring> uri_;
+};
+
 class ProcessFailedArgs final : public Counted<palumeno::testing::ICoreWebView2ProcessFailedEventArgsStubs> {
  public:
   explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
@@ -405,6 +442,23 @@ class WebView2WindowTest : public ::testing::Test {
     }
     return std::nullopt;
   }
+  // The shell page, the hosted application framed in a process of its own and another origin's frame in another,
+  // each with the host's own world: contexts 41, 42 and 43.
+  void showTheTill() {
+    startPage();
+    // The top document first: a new one takes every frame of the old one with it.
+    fire("Page.frameNavigated", {{"frame", {{"id", "TOP"}, {"url", "http://app.localhost/"}}}});
+    attachFrame(L"FRAMED", "F1", "https://pos.example/till");
+    attachFrame(L"OTHER", "F2", "https://ads.example/banner");
+    int context = 40;
+    for (const auto& [session, frameId] : {std::pair{L"", "TOP"}, {L"FRAMED", "F1"}, {L"OTHER", "F2"}})
+      fire("Runtime.executionContextCreated",
+           {{"context",
+             {{"id", ++context},
+              {"name", engine::kHostWorld},
+              {"auxData", {{"type", "isolated"}, {"frameId", frameId}}}}}},
+           session);
+  }
   void runFor(std::chrono::milliseconds time) {
     loop.postDelayed(time, [this] { loop.quit(0); });
     loop.run();
@@ -432,7 +486,8 @@ TEST_F(WebView2WindowTest, TheWebViewFillsTheWindowWithTheTillsSettings) {
   ASSERT_TRUE(window);
   EXPECT_EQ(std::filesystem::path(userDataFolder), webView.profileDir);
   EXPECT_TRUE(std::filesystem::is_directory(webView.profileDir));
-  EXPECT_EQ(browserArguments, "--disable-features=msSmartScreenProtection --disable-pinch");
+  EXPECT_EQ(toWide(browserArguments), webView2BrowserArguments(webView.engineSwitches));
+  EXPECT_THAT(browserArguments, StartsWith("--disable-features=msSmartScreenProtection --disable-pinch "));
   EXPECT_EQ(targetVersion, kMinimumWebView2Runtime);
   EXPECT_EQ(environment.parent, reinterpret_cast<HWND>(window->nativeHandle()));
   RECT client{};
@@ -453,6 +508,33 @@ TEST_F(WebView2WindowTest, TheWebViewFillsTheWindowWithTheTillsSettings) {
   GetClientRect(environment.parent, &client);
   EXPECT_TRUE(EqualRect(&environment.controller.bounds, &client));
   EXPECT_TRUE(failures.empty());
+}
+
+TEST(WebView2BrowserArguments, TheConfiguredSwitchesAndTheTillsComeWithEachFeatureListOnce) {
+  const struct {
+    std::vector<std::string> configured;
+    std::wstring arguments;
+  } cases[] = {
+      {{"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection", "--disable-pinch"},
+       L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --disable-pinch "
+       L"--disable-blink-features=EyeDropperAPI,PictureInPictureAPI,DocumentPictureInPictureAPI"},
+      // Lists given twice, in one text or in two, are one; a name given twice is there once.
+      {{"--disable-features=msWebOOUI --disable-blink-features=WebUSB", "--disable-features=msPdfOOUI,msWebOOUI"},
+       L"--disable-features=msWebOOUI,msPdfOOUI "
+       L"--disable-blink-features=WebUSB,EyeDropperAPI,PictureInPictureAPI,DocumentPictureInPictureAPI"},
+      {{"--disable-blink-features=PictureInPictureAPI --enable-features=A", "--enable-features=B"},
+       L"--disable-blink-features=PictureInPictureAPI,EyeDropperAPI,DocumentPictureInPictureAPI "
+       L"--enable-features=A,B"},
+      // A text is split as the runtime splits its command line, and each switch comes out whole.
+      {{"  --lang=it\t\"--user-agent=Till 1\"  "},
+       L"--lang=it \"--user-agent=Till 1\" "
+       L"--disable-blink-features=EyeDropperAPI,PictureInPictureAPI,DocumentPictureInPictureAPI"},
+      {{}, L"--disable-blink-features=EyeDropperAPI,PictureInPictureAPI,DocumentPictureInPictureAPI"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.configured));
+    EXPECT_EQ(webView2BrowserArguments(c.configured), c.arguments);
+  }
 }
 
 TEST(WebView2Settings, ZoomAndDeveloperToolsFollowTheConfiguration) {
@@ -592,6 +674,36 @@ TEST_F(WebView2WindowTest, WhatAPageWouldAskOfAPersonOrTheDesktopIsAnswered) {
   EXPECT_TRUE(leaving.accepted);
 }
 
+TEST_F(WebView2WindowTest, NeitherTheEnginesMenuNorItsOwnPagesShow) {
+  auto window = open();
+  ContextMenuArgs menu;
+  view().raise<ICoreWebView2ContextMenuRequestedEventHandler>("ContextMenuRequested", menu);
+  EXPECT_TRUE(menu.handled);  // and nothing drawn in its place
+  EXPECT_FALSE(menu.selected);
+
+  const struct {
+    std::optional<std::wstring> uri;
+    BOOL cancel;
+  } navigations[] = {
+      {L"about:version", TRUE},
+      {L"about:blank", TRUE},  // this window never sends its top document there itself
+      {L"chrome://settings", TRUE},
+      {L"EDGE://settings/passwords", TRUE},
+      {L"devtools://devtools/bundled/inspector.html", TRUE},
+      {L"view-source:https://pos.example/till", TRUE},
+      {L"chrome-extension://abcdefghijklmnop/page.html", TRUE},
+      {std::nullopt, TRUE},
+      {L"http://app.localhost/", FALSE},
+      {L"https://service/", FALSE},
+      {L"https://pos.example/till?about:blank", FALSE},
+  };
+  for (const auto& c : navigations) {
+    NavigationArgs args(c.uri);
+    view().raise<ICoreWebView2NavigationStartingEventHandler>("NavigationStarting", args);
+    EXPECT_EQ(args.cancel, c.cancel) << (c.uri ? toUtf8(*c.uri) : "(no address)");
+  }
+}
+
 TEST_F(WebView2WindowTest, FailuresOfTheRuntimeReachTheHostOnce) {
   {
     auto window = open(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
@@ -631,25 +743,11 @@ TEST_F(WebView2WindowTest, FailuresOfTheRuntimeReachTheHostOnce) {
   }
 }
 
-// The shell page, the hosted application framed in a process of its own and another origin's frame in another,
-// each with the host's own world.
 class WebView2DownloadsTest : public WebView2WindowTest {
  protected:
   void SetUp() override {
     window = open();
-    startPage();
-    // The top document first: a new one takes every frame of the old one with it.
-    fire("Page.frameNavigated", {{"frame", {{"id", "TOP"}, {"url", "http://app.localhost/"}}}});
-    attachFrame(L"FRAMED", "F1", "https://pos.example/till");
-    attachFrame(L"OTHER", "F2", "https://ads.example/banner");
-    int context = 40;
-    for (const auto& [session, frameId] : {std::pair{L"", "TOP"}, {L"FRAMED", "F1"}, {L"OTHER", "F2"}})
-      fire("Runtime.executionContextCreated",
-           {{"context",
-             {{"id", ++context},
-              {"name", engine::kHostWorld},
-              {"auxData", {{"type", "isolated"}, {"frameId", frameId}}}}}},
-           session);
+    showTheTill();
   }
   void starting(DownloadArgs& args) {
     view().raise<ICoreWebView2DownloadStartingEventHandler>("DownloadStarting", args);
@@ -888,11 +986,156 @@ TEST_F(WebView2WindowTest, ClosingLetsGoOfTheWebViewAndTheRuntime) {
   startPage();
   window.reset();
   EXPECT_TRUE(environment.controller.closed);
-  EXPECT_EQ(view().handlers.at("ProcessFailed"), nullptr);
+  for (const char* event : {"ProcessFailed", "ContextMenuRequested", "NavigationStarting"})
+    EXPECT_EQ(view().handlers.at(event), nullptr) << event;
   EXPECT_EQ(view().references, 1u);
   EXPECT_EQ(environment.controller.references, 1u);
   EXPECT_EQ(environment.references, 1u);
   EXPECT_EQ(closes, 0);  // the host closed it: nothing to tell
+}
+
+// The till's own menu in a field, asked for by the host's world of any document: drawn by the system on the loop's
+// next turn, answered here as the cashier would with the keyboard.
+class WebView2FieldMenuTest : public WebView2WindowTest {
+ protected:
+  void SetUp() override {
+    window = open();
+    showTheTill();
+  }
+  void TearDown() override { palumeno::testing::setClipboardText(false); }
+  // A text posted through the host's world binding of a document.
+  void post(const Json& payload, const std::wstring& session = L"", int context = 41) {
+    fire("Runtime.bindingCalled",
+         {{"name", engine::kHostWorldBinding}, {"payload", payload}, {"executionContextId", context}}, session);
+  }
+  // Runs every task posted so far, and with them the menus they show, until each has been answered.
+  void settle() {
+    loop.post([this] { loop.quit(0); });
+    loop.run();
+  }
+  // The edits sent to the engine since call `from`, as method, session, type and commands.
+  std::vector<std::string> edits(std::size_t from) {
+    std::vector<std::string> sent;
+    for (std::size_t i = from; i < view().calls.size(); ++i)
+      if (view().calls[i].method == "Input.dispatchKeyEvent")
+        sent.push_back("[" + view().calls[i].sessionId + "] " + view().calls[i].params.dump());
+    return sent;
+  }
+
+  std::unique_ptr<WebView2Window> window;
+  palumeno::testing::MenuDriver driver{loop};
+};
+
+Json fieldReport(bool secret) {
+  return {{"fieldMenu",
+           {{"writable", true},
+            {"selection", true},
+            {"secret", secret},
+            {"empty", false},
+            {"pointer", false},
+            {"x", 40},
+            {"y", 30}}}};
+}
+
+TEST_F(WebView2FieldMenuTest, AFieldsMenuFromAnyDocumentEditsTheFocusedFieldWithTheItemTaken) {
+  palumeno::testing::setClipboardText(true);
+  const struct {
+    std::size_t line;
+    const wchar_t* session;
+    int context;
+    const char* command;
+  } cases[] = {
+      {0, L"", 41, "cut"},
+      {1, L"FRAMED", 42, "copy"},
+      {2, L"OTHER", 43, "paste"},
+      {3, L"FRAMED", 42, "selectAll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::size_t before = view().calls.size(), shown = driver.shown().size();
+    driver.then(palumeno::testing::MenuDriver::pick(c.line));
+    post(fieldReport(false).dump(), c.session, c.context);
+    EXPECT_TRUE(edits(before).empty());  // not from inside the runtime's event
+    settle();
+    ASSERT_EQ(driver.shown().size(), shown + 1);
+    const auto& menu = driver.shown().back();
+    EXPECT_EQ(menu.at.x, 40);
+    EXPECT_EQ(menu.at.y, 30);
+    ASSERT_EQ(menu.lines.size(), 4u);
+    for (const auto& line : menu.lines) EXPECT_FALSE(line.grayed) << toUtf8(line.label);
+    // To the top page, whose engine hands the keys to the focused frame.
+    EXPECT_EQ(edits(before),
+              (std::vector<std::string>{
+                  "[] " + Json::parse(R"({"type":"rawKeyDown","commands":[")" + std::string(c.command) + "\"]}").dump(),
+                  "[] " + Json::parse(R"({"type":"keyUp"})").dump()}));
+  }
+}
+
+TEST_F(WebView2FieldMenuTest, AGreyLineOrAClosedMenuEditsNothingAndTheNextReportIsHeard) {
+  palumeno::testing::setClipboardText(false);
+  const std::size_t before = view().calls.size();
+  driver.then(palumeno::testing::MenuDriver::pick(1));  // Copia, grey in a password field
+  post(fieldReport(true).dump());
+  settle();
+  ASSERT_EQ(driver.shown().size(), 1u);
+  std::vector<bool> grayed;
+  for (const auto& line : driver.shown()[0].lines) grayed.push_back(line.grayed);
+  EXPECT_EQ(grayed, (std::vector<bool>{true, true, true, false}));  // nothing to paste either
+  // The menu closed with Escape; the next report gets a menu of its own.
+  post(fieldReport(false).dump());
+  settle();
+  EXPECT_EQ(driver.shown().size(), 2u);
+  EXPECT_TRUE(edits(before).empty());
+}
+
+TEST_F(WebView2FieldMenuTest, NothingButAFieldMenusReportFromTheHostsWorldOpensAMenu) {
+  const std::size_t before = view().calls.size();
+  const Json field = fieldReport(false);
+  const Json payloads[] = {
+      "not json",
+      "[1,2]",
+      "\"fieldMenu\"",
+      Json{{"fieldMenu", 1}}.dump(),
+      Json{{"fieldMenu", {true}}}.dump(),
+      Json{{"drag", {{"x", 1}}}}.dump(),
+      Json{{"window", {{"width", 10}}}}.dump(),
+      // Nested deeper than any report of the host's.
+      "{\"fieldMenu\":{},\"rest\":" + std::string(200, '[') + std::string(200, ']') + "}",
+      field,  // a report, but not as the text the binding carries
+      5,
+  };
+  for (const auto& payload : payloads) post(payload);
+  // The report itself, from where no host world is: another document's context, or the page's own binding.
+  post(field.dump(), L"FRAMED", 41);
+  post(field.dump(), L"", 99);
+  fire("Runtime.bindingCalled",
+       {{"name", engine::kBindingName}, {"payload", field.dump()}, {"executionContextId", 41}});
+  settle();
+  EXPECT_TRUE(driver.shown().empty());
+  // A flood of reports gets one menu.
+  for (int i = 0; i < 50; ++i) post(field.dump());
+  settle();
+  EXPECT_EQ(driver.shown().size(), 1u);
+  EXPECT_TRUE(edits(before).empty());
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(WebView2FieldMenuTest, ClosingTheWindowWhileItsMenuIsOpenClosesTheMenu) {
+  palumeno::testing::setClipboardText(true);
+  const std::size_t before = view().calls.size();
+  HWND shownMenu = nullptr;
+  driver.then([&](HWND menu) {
+    shownMenu = menu;
+    window.reset();
+    // Had the menu stayed, this would be taken.
+    palumeno::testing::MenuDriver::pick(0)(menu);
+  });
+  post(fieldReport(false).dump());
+  settle();
+  ASSERT_EQ(driver.shown().size(), 1u);
+  EXPECT_FALSE(IsWindow(shownMenu) && IsWindowVisible(shownMenu));
+  EXPECT_TRUE(edits(before).empty());
+  EXPECT_TRUE(environment.controller.closed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/engine/internal_addresses.hpp"
 #include "platform/windows/com_callback.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "support/url.hpp"
@@ -85,6 +86,31 @@ PagePolicies::PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGran
           });
   keep(webView_->add_ScriptDialogOpening(dialog, &dialog_));
   dialog->Release();
+
+  // The engine's menu (back, reload, save, print, the page's source, inspect) is a browser's way out of the till.
+  // The host's script in every document holds it back and draws the field menu instead; this holds it back where
+  // that script did not run.
+  auto* menu =
+      Callback<ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2ContextMenuRequestedEventArgs>::make(
+          [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) { return args->put_Handled(TRUE); });
+  keep(webView_->add_ContextMenuRequested(menu, &contextMenu_));
+  menu->Release();
+
+  // The top document is the shell page or the service's: never one of the engine's own pages, whoever asks. Nor the
+  // blank one: this window never sends its top document there (its first document is the runtime's own, before any
+  // navigation).
+  auto* navigation =
+      Callback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>::make(
+          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            LPWSTR address = nullptr;
+            const bool read = SUCCEEDED(args->get_Uri(&address));
+            const std::string text = read && address ? toUtf8(address) : std::string();
+            CoTaskMemFree(address);
+            // An address the runtime does not tell is not let through either.
+            return !read || engine::internalAddress(text) ? args->put_Cancel(TRUE) : S_OK;
+          });
+  keep(webView_->add_NavigationStarting(navigation, &navigation_));
+  navigation->Release();
 }
 
 PagePolicies::~PagePolicies() {
@@ -92,6 +118,8 @@ PagePolicies::~PagePolicies() {
   webView_->remove_PermissionRequested(permission_);
   webView_->remove_LaunchingExternalUriScheme(outsideScheme_);
   webView_->remove_ScriptDialogOpening(dialog_);
+  webView_->remove_ContextMenuRequested(contextMenu_);
+  webView_->remove_NavigationStarting(navigation_);
   webView_->Release();
 }
 

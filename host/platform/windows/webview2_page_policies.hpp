@@ -1,7 +1,8 @@
 #pragma once
 // What the web view would otherwise ask a person or hand to the desktop, answered the way a till needs, through
 // WebView2's own events: no other window, no permission prompt, no outside program, no page dialog waiting on the
-// cashier. Downloads have rules of their own (webview2_downloads.hpp).
+// cashier, none of the engine's menus, none of its own pages. Downloads have rules of their own
+// (webview2_downloads.hpp).
 #include <windows.h>
 
 #include <WebView2.h>
@@ -31,7 +32,7 @@ class PagePolicies {
 
   ICoreWebView2_18* webView_;
   std::vector<PermissionGrant> grants_;
-  EventRegistrationToken newWindow_{}, permission_{}, outsideScheme_{}, dialog_{};
+  EventRegistrationToken newWindow_{}, permission_{}, outsideScheme_{}, dialog_{}, contextMenu_{}, navigation_{};
   HRESULT status_ = S_OK;
 };
 

@@ -7,7 +7,9 @@
 #include "platform/engine/page_documents.hpp"
 #include "platform/engine/session_setup.hpp"
 #include "platform/windows/com_callback.hpp"
+#include "platform/windows/field_menu_popup.hpp"
 #include "platform/windows/os_error.hpp"
+#include "platform/windows/webview2_browser_arguments.hpp"
 #include "platform/windows/webview2_runtime_version.hpp"
 #include "platform/windows/webview2_settings.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -20,13 +22,6 @@ using engine::DevToolsReply;
 using engine::Json;
 
 std::string described(HRESULT result) { return osError(static_cast<std::uint32_t>(result)).message; }
-
-// The configuration's switch texts, as the one text WebView2 takes them in.
-std::wstring browserArguments(const std::vector<std::string>& switches) {
-  std::string joined;
-  for (const auto& text : switches) joined.append(joined.empty() ? "" : " ").append(text);
-  return toWide(joined);
-}
 
 }  // namespace
 
@@ -55,7 +50,7 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::open(EventLoop& loop, En
 }
 
 void WebView2Window::createEnvironment(EnvironmentFactory environments) {
-  auto* options = makeEnvironmentOptions(browserArguments(webView_.engineSwitches));
+  auto* options = makeEnvironmentOptions(webView2BrowserArguments(webView_.engineSwitches));
   auto* created =
       ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>::make(
           [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result, ICoreWebView2Environment* environment) {
@@ -160,11 +155,17 @@ void WebView2Window::setUpWebView() {
   if (FAILED(downloads_->status())) return fail("cannot set up the web view: " + described(downloads_->status()));
   schemes_ =
       std::make_unique<engine::SchemeInterception>(loop_, *channel_, page_, webView_, [this] { return finished_; });
-  // The window's changes are the main window's to report: the host's own world has nothing to add here.
+  // The main window reports the window's changes and the drop target the drops: of the host's own world, only its
+  // requests for the field menu matter here.
   pageDocuments_ = std::make_unique<engine::PageDocuments>(
       documents_, *schemes_, page_, events_,
       engine::PageDocuments::Wiring{
-          .started = [this] { return navigated_; }, .navigated = nullptr, .hostReport = nullptr});
+          .started = [this] { return navigated_; },
+          .navigated = nullptr,
+          .hostReport = [this](const Json& params, const std::string&) { onHostWorldReport(params); }});
+  fieldMenus_ = std::make_unique<engine::FieldMenus>(
+      *channel_, page_,
+      [this](const engine::FieldState& field, auto chosen) { showFieldMenu(field, std::move(chosen)); });
   // The runtime reports the browser's and the top page's failures itself (ProcessFailed); the framed documents'
   // renderers are the host's to watch.
   stuck_ = std::make_unique<engine::StuckPages>(
@@ -258,6 +259,20 @@ void WebView2Window::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) 
   }
 }
 
+void WebView2Window::showFieldMenu(const engine::FieldState& field,
+                                   std::function<void(std::optional<engine::FieldAction>)> chosen) {
+  loop_.post([this, field, chosen = std::move(chosen), alive = std::weak_ptr<bool>(alive_)] {
+    std::optional<engine::FieldAction> taken;
+    if (alive.lock() && !finished_ && mainWindow_) {
+      fieldMenuShown_ = true;
+      taken = trackFieldMenu(mainWindow_->handle(), field);
+      // The host's tasks ran meanwhile, and may have closed this window: then nothing of it is touched.
+      if (alive.lock()) fieldMenuShown_ = false;
+    }
+    chosen(taken);
+  });
+}
+
 void WebView2Window::fail(const std::string& reason) {
   if (finished_) return;
   finished_ = true;
@@ -330,7 +345,10 @@ void WebView2Window::close() {
 void WebView2Window::release() {
   // Before the channel's close answers what it still waits for: a held download is let go of unsaved, unreported.
   downloads_.reset();
+  // A field menu open over the window closes with it, taking nothing.
+  if (std::exchange(fieldMenuShown_, false)) EndMenu();
   if (channel_) channel_->close("the window is closed");
+  fieldMenus_.reset();
   stuck_.reset();
   pageDocuments_.reset();
   schemes_.reset();

@@ -3,19 +3,23 @@
 // documents are driven by the same engine logic as on Linux, over WebView2's own DevTools channel: the private
 // schemes' interception, the host's scripts in every document and frame, the pages' binding with each text
 // credited to the document that sent it, framed processes as sessions of their own, and a crashed document loaded
-// again, a framed document that stops answering. What WebView2 answers better itself (new windows, permissions,
-// outside schemes, dialogs, a failed process) goes through its own events; a download through its own event, held
-// until the frame the protocol names for it has been asked.
+// again, a framed document that stops answering, and the till's own menu in a field. What WebView2 answers better
+// itself (new windows, permissions, outside schemes, internal addresses, the engine's menu, dialogs, a failed
+// process) goes through its own events; a download through its own event, held until the frame the protocol names
+// for it has been asked.
 #include <windows.h>
 
 #include <WebView2.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/engine/document_registry.hpp"
+#include "platform/engine/field_menus.hpp"
 #include "platform/engine/page_documents.hpp"
 #include "platform/engine/page_target.hpp"
 #include "platform/engine/scheme_interception.hpp"
@@ -79,6 +83,9 @@ class WebView2Window final : public WebViewWindow {
   void onChildAttached(const engine::Json& params);
   void onDetached(const std::string& sessionId);
   void onRendererCrashed(const std::string& sessionId);
+  void onHostWorldReport(const engine::Json& params);
+  // Draws the field menu on the loop's next turn: the system's menu loop must not run inside the runtime's event.
+  void showFieldMenu(const engine::FieldState& field, std::function<void(std::optional<engine::FieldAction>)> chosen);
 
   EventLoop& loop_;
   WindowSpec window_;
@@ -101,6 +108,9 @@ class WebView2Window final : public WebViewWindow {
   std::unique_ptr<engine::SchemeInterception> schemes_;
   std::unique_ptr<engine::PageDocuments> pageDocuments_;
   std::unique_ptr<engine::StuckPages> stuck_;
+  std::unique_ptr<engine::FieldMenus> fieldMenus_;
+  // The system's menu loop runs, under one of this window's tasks, for its field menu.
+  bool fieldMenuShown_ = false;
   bool navigated_ = false;  // the start page is on its way
   bool finished_ = false;   // closed or failed: no more events
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
