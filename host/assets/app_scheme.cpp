@@ -33,12 +33,23 @@ const std::string& shellPermissionsPolicy() {
   static const char* const kDenied[] = {
       "picture-in-picture",  // an always-on-top window, allowed to every frame by default
       "storage-access",      // the prompt for a frame's cookies, allowed to every frame by default
-      "publickey-credentials-create", "publickey-credentials-get", "identity-credentials-get",
-      "otp-credentials",     // the sign-in sheets
-      "display-capture",     // the screen picker
-      "window-management", "local-fonts", "idle-detection", "geolocation", "midi",  // prompts
-      "serial", "usb", "hid", "bluetooth",  // device choosers
-      "browsing-topics", "join-ad-interest-group", "run-ad-auction",  // the engine's advertising interfaces
+      "publickey-credentials-create",
+      "publickey-credentials-get",
+      "identity-credentials-get",
+      "otp-credentials",  // the sign-in sheets
+      "display-capture",  // the screen picker
+      "window-management",
+      "local-fonts",
+      "idle-detection",
+      "geolocation",
+      "midi",  // prompts
+      "serial",
+      "usb",
+      "hid",
+      "bluetooth",  // device choosers
+      "browsing-topics",
+      "join-ad-interest-group",
+      "run-ad-auction",  // the engine's advertising interfaces
   };
   static const std::string policy = [] {
     std::string text;

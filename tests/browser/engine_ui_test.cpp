@@ -183,8 +183,8 @@ TEST_F(EngineUi, AFieldsMenuIsTheTillsOwnAndMovesTextBetweenFields) {
       " return true; })()",
       framed_));
   // The engine routes a click by the last picture the document drew.
-  ASSERT_TRUE(host_->eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))",
-                          framed_));
+  ASSERT_TRUE(
+      host_->eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", framed_));
   auto menu = openFieldMenu("from");
   ASSERT_TRUE(menu) << "no menu of the till's showed for a right-click in a field";
   EXPECT_TRUE(windowsOf(true).empty()) << "the engine showed a window of its own";
@@ -231,7 +231,8 @@ TEST_F(EngineUi, NoFeatureShowsAWindowOfTheEnginesOrGrabsThePointer) {
   ASSERT_TRUE(other) << other.error();
   auto inner = host_->frameWithUrl("https://" + std::string(kOtherSiteHost) + "/app/other");
   ASSERT_TRUE(inner);
-  for (const auto& [where, frame] : {std::pair<std::string, std::string>{"the service", framed_}, {"a third party", *inner}})
+  for (const auto& [where, frame] :
+       {std::pair<std::string, std::string>{"the service", framed_}, {"a third party", *inner}})
     for (bool clicked : {false, true})
       for (const auto& attempt : kAttempts) {
         SCOPED_TRACE(std::string(attempt.what) + " from " + where + (clicked ? " on a click" : ""));

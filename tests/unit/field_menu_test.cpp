@@ -18,11 +18,18 @@ TEST(FieldMenuReport, IsReadAsOutsideInput) {
   const Case kCases[] = {
       {R"({"fieldMenu": {"writable": true, "selection": true, "secret": false, "empty": false, "pointer": false,
            "x": 120.6, "y": -4}})",
-       true, {.writable = true, .selection = true, .secret = false, .empty = false, .pointer = false, .screenX = 120,
-              .screenY = -4}},
+       true,
+       {.writable = true,
+        .selection = true,
+        .secret = false,
+        .empty = false,
+        .pointer = false,
+        .screenX = 120,
+        .screenY = -4}},
       // What is left out or of the wrong type is taken at its most careful.
       {R"({"fieldMenu": {}})", true, {}},
-      {R"({"fieldMenu": {"writable": 1, "selection": "yes", "secret": null, "empty": [], "x": "10", "y": {}}})", true,
+      {R"({"fieldMenu": {"writable": 1, "selection": "yes", "secret": null, "empty": [], "x": "10", "y": {}}})",
+       true,
        {}},
       // Coordinates no screen has are held to the edge of any.
       {R"({"fieldMenu": {"x": 1e300, "y": -1e300}})", true, {.screenX = 65536, .screenY = -65536}},
@@ -84,9 +91,7 @@ TEST(FieldMenu, HoldsTheFourItemsInTheTillsLanguage) {
 
 class FieldMenusTest : public ::testing::Test {
  protected:
-  FieldMenusTest() {
-    page_.sessionId = "page";
-  }
+  FieldMenusTest() { page_.sessionId = "page"; }
   FieldMenus::Show recordShows() {
     return [this](const FieldState&, std::function<void(std::optional<FieldAction>)> chosen) {
       pending_.push_back(std::move(chosen));

@@ -46,8 +46,10 @@ const Json kHostSettings = Json::parse(R"({
 Json withHostSettings(const std::string& kept) {
   Json all = Json::parse(kept);
   for (const auto& [section, value] : kHostSettings.items()) {
-    if (value.is_object() && all[section].is_object()) all[section].update(value);
-    else all[section] = value;
+    if (value.is_object() && all[section].is_object())
+      all[section].update(value);
+    else
+      all[section] = value;
   }
   return all;
 }
@@ -56,7 +58,8 @@ TEST_F(ProfilePreferences, SetsItsSettingsAndKeepsTheRest) {
   write(R"({"browser": {"custom_chrome_frame": true, "window_placement": {"left": 4}},
             "profile": {"name": "till", "cookie_controls_mode": 2}})");
   applyProfilePreferences(root_);
-  EXPECT_EQ(written(), withHostSettings(R"({"browser": {"window_placement": {"left": 4}}, "profile": {"name": "till"}})"));
+  EXPECT_EQ(written(),
+            withHostSettings(R"({"browser": {"window_placement": {"left": 4}}, "profile": {"name": "till"}})"));
   fs::remove(file());
   applyProfilePreferences(root_);  // a new profile
   EXPECT_EQ(written(), kHostSettings);

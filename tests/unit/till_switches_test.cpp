@@ -27,7 +27,8 @@ TEST(JoinFeatureSwitches, Table) {
       // Not a feature list, though it starts alike.
       {{"--disable-features-for-x=A", "--disable-features=B"}, {"--disable-features-for-x=A", "--disable-features=B"}},
   };
-  for (const auto& [given, expected] : cases) EXPECT_EQ(joinFeatureSwitches(given), expected) << ::testing::PrintToString(given);
+  for (const auto& [given, expected] : cases)
+    EXPECT_EQ(joinFeatureSwitches(given), expected) << ::testing::PrintToString(given);
 }
 
 TEST(TillEngineSwitches, LeaveOutTheFeaturesThatDrawTheEnginesWindows) {

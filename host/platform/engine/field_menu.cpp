@@ -40,10 +40,14 @@ std::optional<FieldState> readFieldMenuReport(const nlohmann::json& report) {
 
 bool fieldActionAvailable(FieldAction action, const FieldState& field, bool clipboardHasText) {
   switch (action) {
-    case FieldAction::Cut: return field.writable && field.selection && !field.secret;
-    case FieldAction::Copy: return field.selection && !field.secret;
-    case FieldAction::Paste: return field.writable && clipboardHasText;
-    case FieldAction::SelectAll: return !field.empty;
+    case FieldAction::Cut:
+      return field.writable && field.selection && !field.secret;
+    case FieldAction::Copy:
+      return field.selection && !field.secret;
+    case FieldAction::Paste:
+      return field.writable && clipboardHasText;
+    case FieldAction::SelectAll:
+      return !field.empty;
   }
   return false;
 }

@@ -26,11 +26,11 @@ inline constexpr std::array<FieldMenuItem, 4> kFieldMenu = {{
 // What the host's world of a document says of the field a menu was asked for.
 // Its defaults are the most careful reading: nothing to cut, copy or paste into.
 struct FieldState {
-  bool writable = false;   // neither read-only nor disabled
-  bool selection = false;  // some of its text is selected
-  bool secret = true;      // a password field: its text is never copied out
-  bool empty = true;       // it holds no text
-  bool pointer = true;     // asked for with the pointer (else with the keyboard, at the field)
+  bool writable = false;         // neither read-only nor disabled
+  bool selection = false;        // some of its text is selected
+  bool secret = true;            // a password field: its text is never copied out
+  bool empty = true;             // it holds no text
+  bool pointer = true;           // asked for with the pointer (else with the keyboard, at the field)
   int screenX = 0, screenY = 0;  // where the document puts the field's menu, in screen pixels
 };
 

@@ -20,8 +20,8 @@ constexpr FeatureOff kPageFeaturesOff[] = {
     {"DocumentPictureInPictureAPI", "a document's always-on-top window, which outlives the till"},
 };
 
-constexpr std::array<std::string_view, 4> kFeatureLists = {"--enable-features=", "--disable-features=",
-                                                           "--enable-blink-features=", "--disable-blink-features="};
+constexpr std::array<std::string_view, 4> kFeatureLists = {
+    "--enable-features=", "--disable-features=", "--enable-blink-features=", "--disable-blink-features="};
 
 void appendNames(std::string& list, std::string_view names) {
   while (!names.empty()) {

@@ -10,7 +10,6 @@ namespace palumeno::platform::linuxos {
 
 // Calls `chosen` once, on the main loop: with the item the cashier took, or none when the menu closed without one
 // (or could not be shown: no display).
-void showFieldMenu(const engine::FieldState& field,
-                   std::function<void(std::optional<engine::FieldAction>)> chosen);
+void showFieldMenu(const engine::FieldState& field, std::function<void(std::optional<engine::FieldAction>)> chosen);
 
 }  // namespace palumeno::platform::linuxos
