@@ -6,6 +6,7 @@ one line on stderr each time; only the third failure within a minute ends it, af
 
 import os
 import signal
+import tempfile
 
 from harness import alive, check, descendants, main, poll, splash_gone
 
@@ -24,12 +25,26 @@ def all_ended(engine_processes):
 
 
 def killed_while_setting_up(desktop):
-    program = desktop.start()
+    # A profile of its own: a program that won the race below is ended from outside, with its engine.
+    program = desktop.start(data_home=tempfile.mkdtemp(prefix="palumeno-setting-up-"))
     desktop.wait_for_main_window(program)
     gone = kill_engine(program, "as its window appeared")
-    status = program.wait(60, "the program to end after its engine was killed as its window appeared")
-    # A positive status is an exit of its own; a negative one is a signal, that is a crash.
-    check(status > 0, f"engine killed as its window appeared: {program.describe()}")
+
+    # The window may have shown its page before the kill landed: then the engine is started again, as at any
+    # later time. Either way one line on stderr says what happened.
+    def outcome():
+        if not program.running():
+            return "ended"
+        return "started again" if any("it is started again" in line for line in program.stderr_lines()) else None
+    seen = poll("the program to end, or to start its engine again, after its engine was killed as its window "
+                "appeared", outcome, 60, last_seen=program.describe)
+    if seen == "ended":
+        # A positive status is an exit of its own; a negative one is a signal, that is a crash.
+        check(program.popen.returncode > 0, f"engine killed as its window appeared: {program.describe()}")
+    else:
+        for pid in [program.pid] + descendants(program.pid):
+            os.kill(pid, signal.SIGKILL)
+        program.wait(30)
     check(len(program.stderr_lines()) == 1, f"expected one line on stderr: {program.describe()}")
     all_ended(gone)
 
