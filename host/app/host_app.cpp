@@ -242,8 +242,8 @@ platform::WindowEvents HostApp::windowEvents() {
   events.message = [this](const platform::PageMessage& message) {
     bridge_->onPageMessage(message.text, message.sourceUrl, message.frameId);
   };
+  events.shown = [this] { running_ = true; };
   events.loaded = [this](const std::string& url) {
-    running_ = true;
     if (onPageLoaded) onPageLoaded(url);
   };
   // The shell page shows its notice and tries again by itself; it learns of the failure only from here, as the
@@ -254,7 +254,8 @@ platform::WindowEvents HostApp::windowEvents() {
   events.frameAnswering = [this](const std::string&) { tellShell("palumeno:frame-answering"); };
   events.frameGone = [this](const std::string& frameId) { bridge_->forgetFrame(frameId); };
   events.closed = [this] { stop(0); };
-  // An engine that never came up is not worth another try; one that ran and then failed is started again.
+  // An engine that never showed the shell page is not worth another try; one that did is started again, however
+  // far the framed service had loaded.
   events.failed = [this](const std::string& reason) {
     if (!running_) return stop(1, "Failed to setup app: " + reason);
     onEngineFailed(reason);

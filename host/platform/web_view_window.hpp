@@ -97,6 +97,9 @@ struct WindowChange {
 
 struct WindowEvents {
   std::function<void(const PageMessage&)> message;
+  // The shell page became the window's top document: the engine is up, whatever its frames still load. From here
+  // on an engine's end is a failure of a running till, not of its start.
+  std::function<void()> shown;
   // The top document fired its load event.
   std::function<void(const std::string& url)> loaded;
   // A frame of the top document got no answer at all from the server of its address (name not resolved,

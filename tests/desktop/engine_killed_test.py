@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""When the engine is killed under it, the program does not hang on. While it is still setting the engine up, it
-reports it in one line on stderr and ends with a failure status. Once the page has loaded, it starts a new
-engine on the same profile, puts the window back where the user left it and shows the shell page again, with
+"""When the engine is killed under it, the program does not hang on. Before the engine has shown the shell page, it
+reports it in one line on stderr and ends with a failure status. Once it has, however far the framed service has
+loaded (here it never does: the service cannot be reached), it starts a new engine on the same profile, puts the window back where the user left it and shows the shell page again, with
 one line on stderr each time; only the third failure within a minute ends it, after an "Error" dialog."""
 
 import os

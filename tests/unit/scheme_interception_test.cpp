@@ -5,25 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
+#include "queue_loop.hpp"
 #include "recording_channel.hpp"
 
 namespace palumeno::platform::engine {
 namespace {
-
-// Runs posted tasks when asked, on the test's own thread.
-class QueueLoop final : public EventLoop {
- public:
-  void post(std::function<void()> task) override { tasks.push_back(std::move(task)); }
-  void postDelayed(std::chrono::milliseconds, std::function<void()> task) override { post(std::move(task)); }
-  void quit(int) override {}
-  bool onMainThread() const override { return true; }
-  std::deque<std::function<void()>> tasks;
-
- protected:
-  int runUntilQuit() override { return 0; }
-};
 
 Json paused(const std::string& id, const std::string& url, const std::string& frameId, const char* type = "Fetch") {
   return {{"requestId", id}, {"frameId", frameId}, {"resourceType", type}, {"request", {{"url", url}}}};

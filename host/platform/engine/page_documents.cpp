@@ -96,6 +96,7 @@ void PageDocuments::onFrameNavigated(const Json& frame, const std::string& sessi
     events_.frameUnreachable(unreachable);
   // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
   // page comes back. The start's placeholder is a data address, and pages may not send the top to one.
+  if (top && wiring_.started() && unreachable.empty() && schemes_.privateScheme(url) && events_.shown) events_.shown();
   if (top && wiring_.started() && unreachable.empty() && !url.starts_with("data:") && !schemes_.privateScheme(url)) {
     std::cerr << "the window's page was replaced by a page of another kind; the shell page is loaded again"
               << std::endl;
