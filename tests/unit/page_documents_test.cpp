@@ -42,22 +42,34 @@ class PageDocumentsTest : public ::testing::Test {
   int shown = 0;
   bool started = false;
   SchemeInterception schemes{loop, channel, page, webView, [] { return false; }};
-  PageDocuments pageDocuments{documents, schemes, page, events,
-                              PageDocuments::Wiring{.started = [this] { return started; }, .navigated = nullptr, .hostReport = nullptr}};
+  PageDocuments pageDocuments{
+      documents, schemes, page, events,
+      PageDocuments::Wiring{.started = [this] { return started; }, .navigated = nullptr, .hostReport = nullptr}};
 };
 
 TEST_F(PageDocumentsTest, OnlyTheShellPageAsTheTopDocumentTellsThatTheEngineIsUp) {
   const Commit commits[] = {
-      {"the shell page before the host sent the top there", false, {{"id", "TOP"}, {"url", "http://app.localhost/"}},
-       0, false},
+      {"the shell page before the host sent the top there",
+       false,
+       {{"id", "TOP"}, {"url", "http://app.localhost/"}},
+       0,
+       false},
       {"the placeholder", true, {{"id", "TOP"}, {"url", "data:text/html,"}}, 0, false},
       {"the shell page", true, {{"id", "TOP"}, {"url", "http://app.localhost/"}}, 1, false},
-      {"the shell page with a fragment", true,
-       {{"id", "TOP"}, {"url", "http://app.localhost/"}, {"urlFragment", "#x"}}, 1, false},
-      {"the shell page in a frame", true,
-       {{"id", "F1"}, {"parentId", "TOP"}, {"url", "http://app.localhost/"}}, 0, false},
-      {"the engine's error page for the shell page", true,
-       {{"id", "TOP"}, {"url", "chrome-error://chromewebdata/"}, {"unreachableUrl", "http://app.localhost/"}}, 0,
+      {"the shell page with a fragment",
+       true,
+       {{"id", "TOP"}, {"url", "http://app.localhost/"}, {"urlFragment", "#x"}},
+       1,
+       false},
+      {"the shell page in a frame",
+       true,
+       {{"id", "F1"}, {"parentId", "TOP"}, {"url", "http://app.localhost/"}},
+       0,
+       false},
+      {"the engine's error page for the shell page",
+       true,
+       {{"id", "TOP"}, {"url", "chrome-error://chromewebdata/"}, {"unreachableUrl", "http://app.localhost/"}},
+       0,
        false},
       {"another site's document", true, {{"id", "TOP"}, {"url", "https://elsewhere.example/"}}, 0, true},
       {"a blank top document", true, {{"id", "TOP"}, {"url", "about:blank"}}, 0, true},

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/engine/host_world_report.hpp"
 #include "platform/engine/session_setup.hpp"
 
 namespace palumeno::platform::engine {
@@ -56,8 +57,10 @@ void PageDocuments::onBindingCalled(const Json& params, const std::string& sessi
   std::string name = params.value("name", "");
   if (name == kHostWorldBinding) {
     // Only the host's own world of a document we know speaks here.
-    if (documents_.hostFrame(sessionId, params.value("executionContextId", 0)) && wiring_.hostReport)
-      wiring_.hostReport(params, sessionId);
+    const int contextId = params.value("executionContextId", 0);
+    auto frame = documents_.hostFrame(sessionId, contextId);
+    if (!frame || !wiring_.hostReport) return;
+    if (auto report = readHostWorldReport(params)) wiring_.hostReport(*report, *frame, sessionId, contextId);
     return;
   }
   if (name != kBindingName) return;

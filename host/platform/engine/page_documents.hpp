@@ -22,8 +22,10 @@ class PageDocuments {
     std::function<bool()> started;
     // A frame committed a new document (before the registry hears of it).
     std::function<void(const std::string& frameId)> navigated;
-    // A report of the host's own world in a document the registry knows.
-    std::function<void(const Json& params, const std::string& sessionId)> hostReport;
+    // A report of the host's own world in a document the registry knows, read as a JSON object; the frame is
+    // the document's, on `sessionId`.
+    std::function<void(const Json& report, const std::string& frameId, const std::string& sessionId, int contextId)>
+        hostReport;
   };
   PageDocuments(DocumentRegistry& documents, SchemeInterception& schemes, const PageTarget& page,
                 const WindowEvents& events, Wiring wiring);

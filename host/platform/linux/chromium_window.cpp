@@ -104,8 +104,8 @@ void ChromiumWindow::wireParts() {
       engine::PageDocuments::Wiring{
           .started = [this] { return navigated_; },
           .navigated = [this](const std::string& frameId) { closes_->onNavigated(frameId); },
-          .hostReport = [this](const Json& params,
-                               const std::string& sessionId) { onHostWorldReport(params, sessionId); }});
+          .hostReport = [this](const Json& report, const std::string& frameId, const std::string& sessionId,
+                               int contextId) { onHostWorldReport(report, frameId, sessionId, contextId); }});
   drags_ = std::make_unique<engine::FileDrags>(
       loop_, *connection_, window_.dragDropEnabled, events_,
       engine::FileDrags::Wiring{

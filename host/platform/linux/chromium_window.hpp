@@ -72,7 +72,7 @@ class ChromiumWindow final : public WebViewWindow {
   void onChildAttached(const Json& params);
   void onDetached(const std::string& sessionId);
   // Reports of the host's own world: file drags in any frame, the web view's size, scale and theme from the top.
-  void onHostWorldReport(const Json& params, const std::string& sessionId);
+  void onHostWorldReport(const Json& report, const std::string& frameId, const std::string& sessionId, int contextId);
 
   EventLoop& loop_;
   EngineOptions options_;

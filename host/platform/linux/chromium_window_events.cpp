@@ -49,13 +49,9 @@ void ChromiumWindow::onTargetSeen(const Json& params) {
   targets_->onTargetSeen(params.value("targetInfo", Json::object()));
 }
 
-void ChromiumWindow::onHostWorldReport(const Json& params, const std::string& sessionId) {
-  int contextId = params.value("executionContextId", 0);
-  auto frame = documents_.hostFrame(sessionId, contextId);
-  if (!frame) return;
-  bool top = *frame == page_.targetId;
-  Json report = Json::parse(params.value("payload", ""), nullptr, false);
-  if (!report.is_object()) return;
+void ChromiumWindow::onHostWorldReport(const Json& report, const std::string& frameId, const std::string& sessionId,
+                                       int contextId) {
+  const bool top = frameId == page_.targetId;
   if (report.contains("drag")) return drags_->onReport(report, sessionId, contextId, top);
   if (auto field = engine::readFieldMenuReport(report)) return fieldMenus_->onRequest(*field);
   if (top && report.contains("window")) return windowOps_->onViewReport(report["window"]);

@@ -159,10 +159,10 @@ void WebView2Window::setUpWebView() {
   // requests for the field menu matter here.
   pageDocuments_ = std::make_unique<engine::PageDocuments>(
       documents_, *schemes_, page_, events_,
-      engine::PageDocuments::Wiring{
-          .started = [this] { return navigated_; },
-          .navigated = nullptr,
-          .hostReport = [this](const Json& params, const std::string&) { onHostWorldReport(params); }});
+      engine::PageDocuments::Wiring{.started = [this] { return navigated_; },
+                                    .navigated = nullptr,
+                                    .hostReport = [this](const Json& report, const std::string&, const std::string&,
+                                                         int) { onHostWorldReport(report); }});
   fieldMenus_ = std::make_unique<engine::FieldMenus>(
       *channel_, page_,
       [this](const engine::FieldState& field, auto chosen) { showFieldMenu(field, std::move(chosen)); });

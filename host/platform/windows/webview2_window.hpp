@@ -83,7 +83,7 @@ class WebView2Window final : public WebViewWindow {
   void onChildAttached(const engine::Json& params);
   void onDetached(const std::string& sessionId);
   void onRendererCrashed(const std::string& sessionId);
-  void onHostWorldReport(const engine::Json& params);
+  void onHostWorldReport(const engine::Json& report);
   // Draws the field menu on the loop's next turn: the system's menu loop must not run inside the runtime's event.
   void showFieldMenu(const engine::FieldState& field, std::function<void(std::optional<engine::FieldAction>)> chosen);
 

@@ -6,7 +6,6 @@
 #include "platform/engine/field_menu.hpp"
 #include "platform/engine/page_documents.hpp"
 #include "platform/windows/webview2_window.hpp"
-#include "support/json_depth.hpp"
 
 namespace palumeno::platform::windowsos {
 
@@ -54,12 +53,8 @@ std::span<const std::string_view> WebView2Window::protocolEvents() {
 
 // The text comes from a document's renderer, which may be anyone's: only a field menu's report, well formed, asks
 // for anything.
-void WebView2Window::onHostWorldReport(const Json& params) {
-  auto payload = params.find("payload");
-  if (payload == params.end() || !payload->is_string()) return;
-  const std::string& text = payload->get_ref<const std::string&>();
-  if (!jsonDepthWithin(text)) return;
-  if (auto field = engine::readFieldMenuReport(Json::parse(text, nullptr, false))) fieldMenus_->onRequest(*field);
+void WebView2Window::onHostWorldReport(const Json& report) {
+  if (auto field = engine::readFieldMenuReport(report)) fieldMenus_->onRequest(*field);
 }
 
 void WebView2Window::onChildAttached(const Json& params) {
