@@ -105,6 +105,7 @@ platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
   keysGuard.append(embedded::browser_keys_guard_script).append(")(").append(webView.devTools ? "true" : "false");
   webView.isolatedScripts.push_back(keysGuard.append(");"));
   webView.patientOrigins.push_back("https://" + std::string(config_.serviceHost));
+  webView.serviceStartUrl = "https://" + std::string(config_.serviceHost) + "/app";
   webView.startUrl = windowStartUrl(window);
   webView.iconPng = assets_.read("/icon.png").value_or(std::string());
   return webView;
@@ -249,6 +250,12 @@ platform::WindowEvents HostApp::windowEvents() {
   // The shell page shows its notice and tries again by itself; it learns of the failure only from here, as the
   // framed document's error page is not its to see.
   events.frameUnreachable = [this](const std::string& url) { tellShell("palumeno:frame-unreachable", url); };
+  // The service answered the till's start page with an error, with nothing or not at all: the shell page covers
+  // it with its notice and asks again after the service's Retry-After, or after a pause of its own.
+  events.serviceFault = [this](const platform::ServiceFault& fault) {
+    tellShell("palumeno:service-fault", fault.retryAfter ? std::to_string(fault.retryAfter->count()) : "");
+  };
+  events.serviceStarted = [this] { tellShell("palumeno:service-started"); };
   // A busy hosted application is covered by the shell's notice rather than ended: it may hold an open sale.
   events.frameBusy = [this](const std::string&) { tellShell("palumeno:frame-busy"); };
   events.frameAnswering = [this](const std::string&) { tellShell("palumeno:frame-answering"); };

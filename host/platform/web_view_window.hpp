@@ -1,9 +1,11 @@
 #pragma once
 // A window whose whole content is a web view, in the host's words rather than an engine's.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,19 @@ struct WebViewSpec {
   // Origins whose framed documents may keep their renderer busy for long (a long report, a slow synchronous
   // call): when one stops answering it is reported as busy and left to finish, not ended at once.
   std::vector<std::string> patientOrigins;
+  // The framed service's start document (https://<service>/app): a load of it that the service fails is reported.
+  std::string serviceStartUrl;
+  // How long the service may take to begin its answer to the start document before it counts as not answering.
+  std::chrono::milliseconds serviceAnswerPatience{20000};
+};
+
+// A load of the framed service's start document that the service failed: it answered with a status that says
+// it cannot serve now (5xx, 408, 429), with a document that holds nothing, or not at all.
+struct ServiceFault {
+  enum class Kind { Status, Empty, NoAnswer } kind = Kind::Status;
+  int status = 0;  // the answer's status; none for NoAnswer
+  // When the service asked to be tried again (Retry-After), within the host's bounds.
+  std::optional<std::chrono::seconds> retryAfter;
 };
 
 // A drag that carries files, over the web view. When the window takes drops over, the host sees such drags
@@ -106,6 +121,9 @@ struct WindowEvents {
   // connection refused or reset, TLS failure, time-out) and shows the engine's error page instead. An HTTP
   // answer, error statuses included, is an answer.
   std::function<void(const std::string& url)> frameUnreachable;
+  // The framed service failed a load of its start document; later, a load of it holds something again.
+  std::function<void(const ServiceFault&)> serviceFault;
+  std::function<void()> serviceStarted;
   // A framed document of a patient origin stopped answering. It is started again when the host says so, or
   // when it has given no answer for the platform's grace period.
   std::function<void(const std::string& frameId)> frameBusy;

@@ -14,12 +14,11 @@ inline constexpr char kOtherSiteHost[] = "devices.vendor.example";
 
 class HostedSite {
  public:
-  // While the file `downMarker` exists (when one is named), the site resets every connection.
-  explicit HostedSite(const std::string& hostName, const std::string& downMarker = {})
-      : process_(
-            "hosted_site.py",
-            downMarker.empty() ? std::vector<std::string>{hostName} : std::vector<std::string>{hostName, downMarker},
-            {"PORT", "SPKI"}) {}
+  // While the file `downMarker` exists (when one is named), the site resets every connection; while `faultFile`
+  // exists, it answers /app with the fault the file names (see hosted_site.py).
+  explicit HostedSite(const std::string& hostName, const std::string& downMarker = {},
+                      const std::string& faultFile = {})
+      : process_("hosted_site.py", std::vector<std::string>{hostName, downMarker, faultFile}, {"PORT", "SPKI"}) {}
 
   int port() const { return std::stoi(process_.said("PORT")); }
   // base64 SHA-256 of the certificate's public key, for the engine's test-only trust switch.

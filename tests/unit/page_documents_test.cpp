@@ -43,7 +43,13 @@ class PageDocumentsTest : public ::testing::Test {
   bool started = false;
   SchemeInterception schemes{loop, channel, page, webView, [] { return false; }};
   PageDocuments pageDocuments{
-      documents, schemes, page, events,
+      loop,
+      channel,
+      documents,
+      schemes,
+      page,
+      webView,
+      events,
       PageDocuments::Wiring{.started = [this] { return started; }, .navigated = nullptr, .hostReport = nullptr}};
 };
 

@@ -9,15 +9,21 @@
 
 namespace palumeno::platform::engine {
 
-PageDocuments::PageDocuments(DocumentRegistry& documents, SchemeInterception& schemes, const PageTarget& page,
+PageDocuments::PageDocuments(EventLoop& loop, DevToolsChannel& channel, DocumentRegistry& documents,
+                             SchemeInterception& schemes, const PageTarget& page, const WebViewSpec& webView,
                              const WindowEvents& events, Wiring wiring)
-    : documents_(documents), schemes_(schemes), page_(page), events_(events), wiring_(std::move(wiring)) {}
+    : documents_(documents),
+      schemes_(schemes),
+      page_(page),
+      events_(events),
+      wiring_(std::move(wiring)),
+      startDocument_(loop, channel, page, webView, events) {}
 
 bool PageDocuments::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
   using Handler = void (*)(PageDocuments&, const Json& params, const std::string& sessionId);
   using D = PageDocuments;
   static const std::unordered_map<std::string_view, Handler> handlers = {
-      {"Fetch.requestPaused", [](D& d, const Json& p, const std::string& s) { d.schemes_.onRequestPaused(p, s); }},
+      {"Fetch.requestPaused", [](D& d, const Json& p, const std::string& s) { d.onRequestPaused(p, s); }},
       {"Runtime.bindingCalled", [](D& d, const Json& p, const std::string& s) { d.onBindingCalled(p, s); }},
       {"Page.frameNavigated",
        [](D& d, const Json& p, const std::string& s) { d.onFrameNavigated(p.value("frame", Json::object()), s); }},
@@ -53,14 +59,31 @@ bool PageDocuments::onEvent(const std::string& method, const Json& params, const
   return true;
 }
 
+void PageDocuments::onRequestPaused(const Json& params, const std::string& sessionId) {
+  // Only the requests the host asked to see answered come back with their answer's head.
+  if (params.contains("responseStatusCode") || params.contains("responseErrorReason"))
+    return startDocument_.onResponse(params, sessionId);
+  const Json& request = params.value("request", Json::object());
+  if (params.value("resourceType", "") == "Document" && !schemes_.privateScheme(request.value("url", "")) &&
+      startDocument_.onRequest(params, sessionId))
+    return;
+  schemes_.onRequestPaused(params, sessionId);
+}
+
 void PageDocuments::onBindingCalled(const Json& params, const std::string& sessionId) {
   std::string name = params.value("name", "");
   if (name == kHostWorldBinding) {
     // Only the host's own world of a document we know speaks here.
     const int contextId = params.value("executionContextId", 0);
     auto frame = documents_.hostFrame(sessionId, contextId);
-    if (!frame || !wiring_.hostReport) return;
-    if (auto report = readHostWorldReport(params)) wiring_.hostReport(*report, *frame, sessionId, contextId);
+    if (!frame) return;
+    auto report = readHostWorldReport(params);
+    if (!report) return;
+    if (auto parsed = report->find("startDocument"); parsed != report->end() && parsed->is_object()) {
+      auto empty = parsed->find("empty");
+      return startDocument_.onParsed(*frame, empty != parsed->end() && empty->is_boolean() && empty->get<bool>());
+    }
+    if (wiring_.hostReport) wiring_.hostReport(*report, *frame, sessionId, contextId);
     return;
   }
   if (name != kBindingName) return;
@@ -80,6 +103,7 @@ void PageDocuments::onLoaded(const std::string& sessionId) {
 void PageDocuments::forgetFrame(const std::string& frameId) {
   documents_.forgetFrame(frameId);
   schemes_.releaseUnanswered(frameId);
+  startDocument_.onFrameGone(frameId);
   if (events_.frameGone) events_.frameGone(frameId);
 }
 
@@ -95,8 +119,10 @@ void PageDocuments::onFrameNavigated(const Json& frame, const std::string& sessi
   documents_.frameNavigated(frame.value("id", ""), DocumentRegistry::Frame{parent, url, sessionId});
   // The engine's error page commits in place of a document whose server never answered.
   std::string unreachable = frame.value("unreachableUrl", "");
-  if (!unreachable.empty() && parent == page_.targetId && events_.frameUnreachable)
-    events_.frameUnreachable(unreachable);
+  if (!unreachable.empty() && parent == page_.targetId) {
+    startDocument_.onFrameGone(frame.value("id", ""));
+    if (events_.frameUnreachable) events_.frameUnreachable(unreachable);
+  }
   // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
   // page comes back. The start's placeholder is a data address, and pages may not send the top to one.
   if (top && wiring_.started() && unreachable.empty() && schemes_.privateScheme(url) && events_.shown) events_.shown();

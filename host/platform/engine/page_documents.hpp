@@ -1,7 +1,8 @@
 #pragma once
 // What every window makes of the engine's protocol for the documents it shows, whichever channel carries it: the
 // frames and execution contexts the engine reports, the requests it pauses for the private schemes, the texts
-// pages post, the top document's load, and a top document that is not the shell page.
+// pages post, the top document's load, a top document that is not the shell page, and the framed service's start
+// document.
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/engine/document_registry.hpp"
 #include "platform/engine/page_target.hpp"
 #include "platform/engine/scheme_interception.hpp"
+#include "platform/engine/start_document_watch.hpp"
 #include "platform/web_view_window.hpp"
 #include "support/result.hpp"
 
@@ -27,8 +29,8 @@ class PageDocuments {
     std::function<void(const Json& report, const std::string& frameId, const std::string& sessionId, int contextId)>
         hostReport;
   };
-  PageDocuments(DocumentRegistry& documents, SchemeInterception& schemes, const PageTarget& page,
-                const WindowEvents& events, Wiring wiring);
+  PageDocuments(EventLoop& loop, DevToolsChannel& channel, DocumentRegistry& documents, SchemeInterception& schemes,
+                const PageTarget& page, const WebViewSpec& webView, const WindowEvents& events, Wiring wiring);
 
   // Handles an event of the documents and answers true; false for every other event.
   bool onEvent(const std::string& method, const Json& params, const std::string& sessionId);
@@ -39,12 +41,14 @@ class PageDocuments {
   void onFrameNavigated(const Json& frame, const std::string& sessionId);
   void onBindingCalled(const Json& params, const std::string& sessionId);
   void onLoaded(const std::string& sessionId);
+  void onRequestPaused(const Json& params, const std::string& sessionId);
 
   DocumentRegistry& documents_;
   SchemeInterception& schemes_;
   const PageTarget& page_;
   const WindowEvents& events_;
   Wiring wiring_;
+  StartDocumentWatch startDocument_;
 };
 
 // Runs a script in a frame's page world (the top document's when frameId is empty, on `pageSession`) and hands

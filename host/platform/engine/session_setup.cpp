@@ -3,6 +3,7 @@
 #include "embedded/close_guard_script.hpp"
 #include "embedded/close_request_script.hpp"
 #include "embedded/drop_capture_script.hpp"
+#include "embedded/start_document_check_script.hpp"
 #include "embedded/window_watch_script.hpp"
 
 namespace palumeno::platform::engine {
@@ -29,6 +30,8 @@ std::vector<std::pair<std::string, Json>> sessionSetup(const WebViewSpec& webVie
                       {{"source", std::string(embedded::close_guard_script)}, {"worldName", kHostWorld}}});
   commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
                       {{"source", std::string(embedded::close_request_script)}, {"worldName", kHostWorld}}});
+  commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
+                      {{"source", std::string(embedded::start_document_check_script)}, {"worldName", kHostWorld}}});
   commands.push_back({"Runtime.addBinding", {{"name", kBindingName}}});
   // Cross-site frames run in processes of their own and come to us as child sessions, paused.
   commands.push_back(

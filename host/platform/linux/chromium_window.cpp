@@ -100,7 +100,7 @@ void ChromiumWindow::wireParts() {
                      std::function<void(Result<std::string>)> done) { evaluate(script, frameId, std::move(done)); }});
   schemes_ = std::make_unique<engine::SchemeInterception>(loop_, *connection_, page_, webView_, finished);
   pageDocuments_ = std::make_unique<engine::PageDocuments>(
-      documents_, *schemes_, page_, events_,
+      loop_, *connection_, documents_, *schemes_, page_, webView_, events_,
       engine::PageDocuments::Wiring{
           .started = [this] { return navigated_; },
           .navigated = [this](const std::string& frameId) { closes_->onNavigated(frameId); },

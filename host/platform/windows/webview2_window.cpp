@@ -158,7 +158,7 @@ void WebView2Window::setUpWebView() {
   // The main window reports the window's changes and the drop target the drops: of the host's own world, only its
   // requests for the field menu matter here.
   pageDocuments_ = std::make_unique<engine::PageDocuments>(
-      documents_, *schemes_, page_, events_,
+      loop_, *channel_, documents_, *schemes_, page_, webView_, events_,
       engine::PageDocuments::Wiring{.started = [this] { return navigated_; },
                                     .navigated = nullptr,
                                     .hostReport = [this](const Json& report, const std::string&, const std::string&,
