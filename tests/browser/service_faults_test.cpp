@@ -15,10 +15,8 @@ namespace {
 using json = nlohmann::json;
 const std::string kServiceHost(hostConfig().serviceHost);
 const std::string kStartAddress = "https://" + kServiceHost + "/app";
-constexpr const char* kNoticeShown =
-    "getComputedStyle(document.getElementById('service-down')).display === 'flex'";
-constexpr const char* kNoticeGone =
-    "getComputedStyle(document.getElementById('service-down')).display === 'none'";
+constexpr const char* kNoticeShown = "getComputedStyle(document.getElementById('service-down')).display === 'flex'";
+constexpr const char* kNoticeGone = "getComputedStyle(document.getElementById('service-down')).display === 'none'";
 
 std::size_t startPageAsks(const HostedSite& site) {
   std::size_t asks = 0;

@@ -40,13 +40,13 @@ std::optional<std::int64_t> imfFixdate(std::string_view text) {
       text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT")
     return std::nullopt;
   static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   unsigned month = 0;
   while (month < kMonths.size() && kMonths[month] != text.substr(8, 3)) ++month;
   auto day = digits(text.substr(5, 2)), year = digits(text.substr(12, 4)), hour = digits(text.substr(17, 2)),
        minute = digits(text.substr(20, 2)), second = digits(text.substr(23, 2));
-  if (month == kMonths.size() || !day || !year || !hour || !minute || !second || *day < 1 || *day > 31 ||
-      *hour > 23 || *minute > 59 || *second > 60)
+  if (month == kMonths.size() || !day || !year || !hour || !minute || !second || *day < 1 || *day > 31 || *hour > 23 ||
+      *minute > 59 || *second > 60)
     return std::nullopt;
   return daysFromCivil(*year, month + 1, static_cast<unsigned>(*day)) * 86400 + *hour * 3600 + *minute * 60 + *second;
 }

@@ -14,8 +14,9 @@ std::string header(const Json& headers, std::string_view name) {
   for (const auto& entry : headers) {
     if (!entry.is_object()) continue;
     std::string key = entry.value("name", "");
-    if (std::ranges::equal(key, name, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                                   std::tolower(static_cast<unsigned char>(b)); }))
+    if (std::ranges::equal(key, name, [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
       return entry.value("value", "");
   }
   return {};
@@ -42,10 +43,10 @@ StartDocumentWatch::~StartDocumentWatch() { *alive_ = false; }
 bool StartDocumentWatch::onRequest(const Json& params, const std::string& sessionId) {
   const std::string requestId = text(params, "requestId"), frameId = text(params, "frameId");
   const Json& request = params.contains("request") && params["request"].is_object() ? params["request"] : Json();
-  const bool redirect = load_ && !text(params, "redirectedRequestId").empty() &&
-                        text(params, "redirectedRequestId") == load_->requestId;
-  const bool start = !webView_.serviceStartUrl.empty() && frameId != page_.targetId &&
-                     request.is_object() && text(request, "url") == webView_.serviceStartUrl;
+  const bool redirect =
+      load_ && !text(params, "redirectedRequestId").empty() && text(params, "redirectedRequestId") == load_->requestId;
+  const bool start = !webView_.serviceStartUrl.empty() && frameId != page_.targetId && request.is_object() &&
+                     text(request, "url") == webView_.serviceStartUrl;
   if (requestId.empty() || (!start && !redirect)) return false;
   load_ = Load{requestId, frameId, false, ++loads_};
   channel_.send("Fetch.continueRequest", {{"requestId", requestId}, {"interceptResponse", true}}, sessionId);
@@ -74,8 +75,8 @@ void StartDocumentWatch::onResponse(const Json& params, const std::string& sessi
                        .status = status,
                        .retryAfter = std::nullopt};
     const Json& headers = params.contains("responseHeaders") ? params["responseHeaders"] : Json();
-    if (auto wait = readRetryAfter(header(headers, "retry-after"), header(headers, "date"),
-                                   std::chrono::system_clock::now()))
+    if (auto wait =
+            readRetryAfter(header(headers, "retry-after"), header(headers, "date"), std::chrono::system_clock::now()))
       fault.retryAfter = std::clamp(*wait, kShortestRetryAfter, kLongestRetryAfter);
     return report(fault);
   }

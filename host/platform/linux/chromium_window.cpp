@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/linux/engine_command_line.hpp"
+#include "platform/linux/engine_preconditions.hpp"
 #include "platform/linux/gtk_field_menu.hpp"
 #include "platform/linux/outside_schemes.hpp"
 #include "platform/linux/profile_preferences.hpp"
@@ -48,6 +49,7 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
                                                              const std::filesystem::path& engine,
                                                              const WindowSpec& window, WebViewSpec webView,
                                                              WindowEvents events) {
+  if (auto ready = machineCanRunEngine(options.headless, engineTempDir()); !ready) return ready.failure();
   std::error_code ec;
   std::filesystem::create_directories(webView.profileDir, ec);
   if (ec) return Error{"cannot create the profile folder " + webView.profileDir.string() + ": " + ec.message()};
