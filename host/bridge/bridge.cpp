@@ -68,6 +68,9 @@ std::unique_ptr<Channel> Bridge::channel(const Call& call, std::uint32_t id) {
 void Bridge::onProtocolRequest(const HttpRequest& request, const std::string& frameId,
                                std::function<void(HttpResponse)> respond) {
   if (auto immediate = immediateIpcResponse(request)) return respond(*immediate);
+  if (request.bodyTooLarge)
+    return respond(parseFailureResponse("the request body is too large (more than " + std::to_string(kMaxIncoming) +
+                                        " bytes; at most " + std::to_string(kMaxIncoming) + ")"));
   if (request.body.size() > kMaxIncoming)
     return respond(parseFailureResponse("the request body is too large (" + std::to_string(request.body.size()) +
                                         " bytes; at most " + std::to_string(kMaxIncoming) + ")"));

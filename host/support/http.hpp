@@ -23,6 +23,8 @@ struct HttpRequest {
   std::string url;
   HttpHeaders headers;
   std::string body;
+  // The body was too large for the web view to hand over: `body` is empty, and the request is to be refused.
+  bool bodyTooLarge = false;
 };
 
 struct HttpResponse {

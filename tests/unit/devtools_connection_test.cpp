@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <glib.h>
@@ -150,6 +153,197 @@ TEST(DevToolsConnection, WhatNestsTooDeepIsLeftOutOfTheMessage) {
   const std::string deepPart = answers[0].result.value("deep", Json()).dump();
   EXPECT_GT(deepPart.size(), 100u);
   EXPECT_LT(deepPart.size(), 200u) << deepPart;
+}
+
+}  // namespace
+}  // namespace palumeno::platform::linuxos
+
+namespace palumeno::platform::linuxos {
+namespace {
+
+// What the engine would write, fed from a thread of its own (a large message does not fit into the pipe) while
+// the connection reads it on the main loop, with a cap of a few KiB so that messages of any kind exceed it.
+class CappedConnection : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kCap = 4096;
+
+  void SetUp() override {
+    ASSERT_EQ(pipe(commands_), 0);
+    ASSERT_EQ(pipe(replies_), 0);
+    connection_ = std::make_unique<DevToolsConnection>(
+        commands_[1], replies_[0],
+        [this](const std::string& method, const Json& params, const std::string& sessionId) {
+          events_.push_back({method, params, sessionId});
+        },
+        [this] { closed_ = true; }, kCap);
+  }
+  void TearDown() override {
+    if (writer_.joinable()) writer_.join();
+    connection_.reset();
+    close(commands_[0]);
+    if (replies_[1] >= 0) close(replies_[1]);
+  }
+
+  // Writes the stream in parts of `part` bytes, one after another, and ends the pipe.
+  void engineWrites(std::string stream, std::size_t part = 65536) {
+    writer_ = std::thread([this, stream = std::move(stream), part] {
+      for (std::size_t at = 0; at < stream.size();) {
+        ssize_t n = write(replies_[1], stream.data() + at, std::min(part, stream.size() - at));
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      close(std::exchange(replies_[1], -1));
+    });
+  }
+  // Runs the loop until the connection has read everything and closed; the most it held while reading.
+  std::size_t readToTheEnd() {
+    std::size_t most = 0;
+    for (int idle = 0; !closed_ && idle < 20000;) {
+      if (!g_main_context_iteration(nullptr, FALSE)) ++idle, g_usleep(500);
+      most = std::max(most, connection_->heldBytes());
+    }
+    EXPECT_TRUE(closed_) << "the connection never read to the end";
+    return most;
+  }
+
+  struct Event {
+    std::string method;
+    Json params;
+    std::string sessionId;
+  };
+  int commands_[2] = {-1, -1}, replies_[2] = {-1, -1};
+  std::unique_ptr<DevToolsConnection> connection_;
+  std::vector<Event> events_;
+  bool closed_ = false;
+  std::thread writer_;
+};
+
+std::string event(const std::string& method, const std::string& filler, const std::string& session = {}) {
+  return R"({"method":")" + method + R"(","params":{"text":")" + filler + "\"}" +
+         (session.empty() ? "" : R"(,"sessionId":")" + session + "\"") + "}" + '\0';
+}
+
+// A message over the cap is read through, whatever the reads it comes in; the messages around it arrive whole,
+// and the memory held while reading it stays bounded by what names it, however large it is.
+TEST_F(CappedConnection, AMessageOverTheCapIsSkippedAndTheNextIsRead) {
+  const std::string huge(8u << 20, 'x');
+  const std::string stream = event("Page.loadEventFired", "before") + event("Page.lifecycleEvent", huge) +
+                             event("Page.loadEventFired", "after", "s1") +
+                             event("Page.lifecycleEvent", std::string(kCap, 'y')) +
+                             // Just within the cap.
+                             event("Page.loadEventFired", std::string(kCap - 80, 'z'));
+  engineWrites(stream, 4093);
+  std::size_t most = readToTheEnd();
+  ASSERT_EQ(events_.size(), 3u);
+  EXPECT_EQ(events_[0].params, Json({{"text", "before"}}));
+  EXPECT_EQ(events_[1].params, Json({{"text", "after"}}));
+  EXPECT_EQ(events_[1].sessionId, "s1");
+  EXPECT_EQ(events_[2].params["text"].get<std::string>().size(), kCap - 80);
+  EXPECT_LT(most, 4 * engine::DevToolsMessages::kHeadBytes) << "the skipped message was kept";
+}
+
+// The host reads nothing of what a page logs or throws: those events never reach it, small or large, and
+// nothing of them is kept.
+TEST_F(CappedConnection, EventsTheHostNeverReadsAreNotKept) {
+  std::string stream;
+  for (const char* method : {"Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Network.requestWillBeSent"})
+    for (std::size_t size : {std::size_t{10}, kCap * 2, std::size_t{3u << 20}})
+      stream += event(method, std::string(size, 'c'));
+  stream += event("Runtime.executionContextCreated", "kept");
+  engineWrites(stream);
+  std::size_t most = readToTheEnd();
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].method, "Runtime.executionContextCreated");
+  EXPECT_LT(most, 2 * 65536u);
+}
+
+// A reply too large to keep still answers its command, with an error, and the other commands get their own
+// replies as before.
+TEST_F(CappedConnection, ADroppedReplyAnswersItsCommandWithAnError) {
+  std::vector<std::pair<int, DevToolsReply>> answers;
+  for (int command = 1; command <= 3; ++command)
+    connection_->send("Runtime.evaluate", Json::object(), "s",
+                      [&answers, command](const DevToolsReply& reply) { answers.emplace_back(command, reply); });
+  const std::string huge =
+      std::string(R"({"id":2,"result":{"result":{"type":"string","value":")") + std::string(1u << 20, 'v') + "\"}}}";
+  engineWrites(huge + '\0' + R"({"id":1,"result":{"ok":1}})" + '\0' + R"({"id":3,"result":{"ok":3}})" + '\0');
+  readToTheEnd();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].first, 2);
+  EXPECT_FALSE(answers[0].second.ok);
+  EXPECT_EQ(answers[0].second.error, "the web engine's reply is too large (" + std::to_string(huge.size()) +
+                                         " bytes; at most " + std::to_string(kCap) + ")");
+  EXPECT_EQ(answers[1].first, 1);
+  EXPECT_EQ(answers[1].second.result, Json({{"ok", 1}}));
+  EXPECT_EQ(answers[2].first, 3);
+  EXPECT_EQ(answers[2].second.result, Json({{"ok", 3}}));
+}
+
+// A paused request waits for the host's answer: one too large to keep still reaches the host, with what its
+// first bytes said, the frame, kind and session its last bytes named, and its size; what was cut short is left
+// out rather than taken for whole.
+TEST_F(CappedConnection, APausedRequestTooLargeToKeepStillArrives) {
+  const std::string body(2u << 20, 'b');
+  const std::string message =
+      R"({"method":"Fetch.requestPaused","params":{"requestId":"interception-job-7.0","request":{"url":"http://ipc.localhost/plugin%3Aapp%7Cversion","method":"POST","headers":{"Bridge-Callback":"1","Content-Type":"application/json"},"postData":")" +
+      body + R"(","hasPostData":true,"postDataEntries":[{"bytes":")" + body +
+      R"("}],"initialPriority":"High","referrerPolicy":"strict-origin-when-cross-origin"},"frameId":"F00D","resourceType":"XHR"},"sessionId":"5E55"})";
+  engineWrites(message + '\0' + event("Page.loadEventFired", "next"));
+  readToTheEnd();
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].method, "Fetch.requestPaused");
+  EXPECT_EQ(events_[0].sessionId, "5E55");
+  const Json expected = {{"requestId", "interception-job-7.0"},
+                         {"request",
+                          {{"url", "http://ipc.localhost/plugin%3Aapp%7Cversion"},
+                           {"method", "POST"},
+                           {"headers", {{"Bridge-Callback", "1"}, {"Content-Type", "application/json"}}}}},
+                         {"frameId", "F00D"},
+                         {"resourceType", "XHR"},
+                         {engine::kTooLargeField, message.size()}};
+  EXPECT_EQ(events_[0].params, expected);
+  EXPECT_EQ(events_[1].method, "Page.loadEventFired");
+}
+
+// Once a large message is done with, the connection gives its room back: what it holds afterwards is a small
+// message's worth, for a message it kept and for one it skipped.
+TEST(DevToolsConnectionMemory, TheRoomOfALargeMessageIsGivenBack) {
+  int commands[2], replies[2];
+  ASSERT_EQ(pipe(commands), 0);
+  ASSERT_EQ(pipe(replies), 0);
+  std::vector<std::size_t> sizes;
+  bool closed = false;
+  std::vector<std::size_t> heldAfter;
+  {
+    DevToolsConnection connection(
+        commands[1], replies[0],
+        [&](const std::string&, const Json& params, const std::string&) {
+          sizes.push_back(params.value("text", std::string()).size());
+        },
+        [&] { closed = true; }, 8u << 20);
+    std::thread writer([&] {
+      for (std::size_t size : {std::size_t{4u << 20}, std::size_t{12u << 20}}) {
+        const std::string stream = event("Page.loadEventFired", std::string(size, 'x'));
+        for (std::size_t at = 0; at < stream.size();) {
+          ssize_t n = write(replies[1], stream.data() + at, stream.size() - at);
+          if (n <= 0) return;
+          at += static_cast<std::size_t>(n);
+        }
+      }
+      close(replies[1]);
+    });
+    std::size_t seen = 0;
+    for (int idle = 0; !closed && idle < 20000;) {
+      if (!g_main_context_iteration(nullptr, FALSE)) ++idle, g_usleep(500);
+      if (sizes.size() > seen) seen = sizes.size(), heldAfter.push_back(connection.heldBytes());
+    }
+    writer.join();
+    ASSERT_TRUE(closed);
+    heldAfter.push_back(connection.heldBytes());
+  }
+  close(commands[0]);
+  EXPECT_EQ(sizes, std::vector<std::size_t>{4u << 20});
+  for (std::size_t held : heldAfter) EXPECT_LT(held, 1u << 20);
 }
 
 }  // namespace

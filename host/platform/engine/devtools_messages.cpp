@@ -1,7 +1,9 @@
 #include "platform/engine/devtools_messages.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace palumeno::platform::engine {
 namespace {
@@ -15,6 +17,131 @@ std::optional<Json> fieldOf(const Json& object, const char* name, Json absent) {
 }
 
 std::string text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// What the host keeps of an event whose size a page decides, by method (a name ending in '.' is a whole domain).
+struct MethodCap {
+  std::string_view method;
+  std::size_t cap;
+};
+constexpr MethodCap kMethodCaps[] = {
+    // Read by no one: what a page logs and throws (the engine sends them once Runtime is on, which the host needs
+    // for execution contexts), and the requests of a page, only asked for while a test takes the window offline.
+    {"Runtime.consoleAPICalled", 0},
+    {"Runtime.exceptionThrown", 0},
+    {"Network.", 0},
+    {"Log.", 0},
+    {"Console.", 0},
+    // Addresses a page gives itself. The engine lets no address over 2 MiB cross its processes, so a longer one
+    // is only ever a document's own address within itself: the host keeps the last one it could read, of the
+    // same document and origin.
+    {"Page.frameNavigated", 16u << 20},
+    {"Page.navigatedWithinDocument", 16u << 20},
+    {"Page.frameRequestedNavigation", 16u << 20},
+    {"Page.frameStartedNavigating", 16u << 20},
+    {"Target.targetInfoChanged", 16u << 20},
+};
+
+// The method an event's text begins with, as the engine writes it; empty when the head does not say.
+std::string_view leadingMethod(std::string_view head) {
+  constexpr std::string_view kOpening = R"({"method":")";
+  if (!head.starts_with(kOpening)) return {};
+  head.remove_prefix(kOpening.size());
+  auto end = head.find('"');
+  return end == std::string_view::npos ? std::string_view() : head.substr(0, end);
+}
+
+// The id a reply's text begins with, as the engine writes it.
+std::optional<std::int64_t> leadingId(std::string_view head) {
+  constexpr std::string_view kOpening = R"({"id":)";
+  if (!head.starts_with(kOpening)) return std::nullopt;
+  head.remove_prefix(kOpening.size());
+  std::int64_t id = 0;
+  std::size_t digits = 0;
+  for (; digits < head.size() && digits < 18 && head[digits] >= '0' && head[digits] <= '9'; ++digits)
+    id = id * 10 + (head[digits] - '0');
+  if (digits == 0 || digits == head.size() || (head[digits] != ',' && head[digits] != '}')) return std::nullopt;
+  return id;
+}
+
+bool isIdCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' || c == '_';
+}
+
+// The text of the last `"name":"value"` in a message's last bytes, for an id's characters only. A quote the
+// engine writes inside a page's text is escaped, so `":"` after the name can only be the message's own.
+std::optional<std::string> trailingField(std::string_view tail, std::string_view name, bool last) {
+  const std::string opening = "\"" + std::string(name) + "\":\"";
+  auto at = tail.rfind(opening);
+  if (at == std::string_view::npos || (at > 0 && tail[at - 1] != ',' && tail[at - 1] != '{')) return std::nullopt;
+  std::string_view value = tail.substr(at + opening.size());
+  auto end = value.find('"');
+  if (end == std::string_view::npos || end > 128) return std::nullopt;
+  for (char c : value.substr(0, end))
+    if (!isIdCharacter(c)) return std::nullopt;
+  // The session is named last, at the top level: nothing but the closing brace follows it.
+  if (last && value.substr(end) != "\"}") return std::nullopt;
+  return std::string(value.substr(0, end));
+}
+
+// Builds what the events of a cut-short text hold whole, down to the host's depth.
+class PrefixBuilder {
+ public:
+  Json root;
+
+  bool null() { return add(nullptr); }
+  bool boolean(bool value) { return add(value); }
+  bool number_integer(Json::number_integer_t value) { return add(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
+  bool number_float(Json::number_float_t value, const std::string&) { return add(value); }
+  bool string(std::string& value) { return add(std::move(value)); }
+  bool binary(Json::binary_t&) { return add(nullptr); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  Json* put(Json value) {
+    if (skipped_ > 0) return nullptr;
+    if (open_.empty()) {
+      root = std::move(value);
+      return &root;
+    }
+    Json& container = *open_.back();
+    if (container.is_object()) return &(container[key_] = std::move(value));
+    container.push_back(std::move(value));
+    return &container.back();
+  }
+  bool add(Json value) {
+    put(std::move(value));
+    return true;
+  }
+  bool open(Json container) {
+    if (skipped_ > 0 || open_.size() >= DevToolsMessages::kMaxDepth) {
+      ++skipped_;
+      return true;
+    }
+    // Pointers stay good: a container is only added to while it is the innermost one open.
+    open_.push_back(put(std::move(container)));
+    return true;
+  }
+  bool close() {
+    if (skipped_ > 0)
+      --skipped_;
+    else if (!open_.empty())
+      open_.pop_back();
+    return true;
+  }
+
+  std::vector<Json*> open_;
+  std::string key_;
+  std::size_t skipped_ = 0;
+};
 
 }  // namespace
 
@@ -37,6 +164,15 @@ Json parseEngineJson(std::string_view text) {
     return !opens || static_cast<std::size_t>(depth) <= DevToolsMessages::kMaxDepth;
   };
   return Json::parse(text, shallow, false);
+}
+
+Json parseEngineJsonPrefix(std::string_view head) {
+  // Cut after the last quote: a number or a word at the cut would otherwise pass for whole.
+  auto quote = head.rfind('"');
+  if (quote == std::string_view::npos) return Json();
+  PrefixBuilder builder;
+  Json::sax_parse(head.substr(0, quote + 1), &builder);
+  return builder.root.is_object() ? std::move(builder.root) : Json();
 }
 
 void DevToolsMessages::appendCommand(std::string& out, const std::string& method, const Json& params,
@@ -70,6 +206,48 @@ void DevToolsMessages::receive(std::string_view messageText) {
   auto sessionId = fieldOf(message, "sessionId", Json(""));
   if (!params || !sessionId) return;
   deliver([&] { onEvent_(method->get<std::string>(), *params, sessionId->get<std::string>()); });
+}
+
+std::size_t DevToolsMessages::capFor(std::string_view head) const {
+  std::string_view method = leadingMethod(head);
+  if (method.empty()) return maxMessage_;
+  for (const auto& entry : kMethodCaps)
+    if (entry.method.ends_with('.') ? method.starts_with(entry.method) : method == entry.method)
+      return std::min(entry.cap, maxMessage_);
+  return maxMessage_;
+}
+
+void DevToolsMessages::receiveTooLarge(std::string_view head, std::string_view tail, std::size_t size, bool quietly) {
+  if (quietly) return;
+  const std::size_t cap = capFor(head);
+  // The engine writes a reply's id before the result, which is all a page can fill: the head names the command
+  // even when a page made its result huge, and that command is answered now rather than never.
+  if (auto id = leadingId(head)) {
+    std::cerr << "a reply of the web engine of " << size << " bytes is over the " << cap
+              << "-byte cap: read through without being kept, its command fails" << std::endl;
+    auto it = pending_.find(*id);
+    if (it == pending_.end()) return;
+    ReplyHandler handler = std::move(it->second.handler);
+    pending_.erase(it);
+    const std::string why =
+        "the web engine's reply is too large (" + std::to_string(size) + " bytes; at most " + std::to_string(cap) + ")";
+    if (handler) deliver([&] { handler(DevToolsReply{false, Json::object(), why}); });
+    return;
+  }
+  const std::string method(leadingMethod(head));
+  std::cerr << "a message of the web engine of " << size << " bytes" << (method.empty() ? "" : " (" + method + ")")
+            << " is over the " << cap << "-byte cap: read through without being kept" << std::endl;
+  if (method != "Fetch.requestPaused" || !onEvent_) return;
+  Json message = parseEngineJsonPrefix(head);
+  auto params = message.is_object() ? fieldOf(message, "params", Json::object()) : std::nullopt;
+  if (!params) return;
+  // The engine names the frame and the kind of request after the request itself.
+  for (const char* name : {"frameId", "resourceType"})
+    if (!params->contains(name))
+      if (auto value = trailingField(tail, name, false)) (*params)[name] = *value;
+  (*params)[kTooLargeField] = size;
+  const std::string sessionId = trailingField(tail, "sessionId", true).value_or("");
+  deliver([&] { onEvent_(method, *params, sessionId); });
 }
 
 void DevToolsMessages::abandon(const std::string& sessionId, const std::string& why) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/engine/devtools_messages.hpp"
 #include "support/base64.hpp"
 
 namespace palumeno::platform::engine {
@@ -84,6 +85,10 @@ void SchemeInterception::onRequestPaused(const Json& params, const std::string& 
   const Json& request = params.value("request", Json::object());
   std::string url = request.value("url", "");
   const PrivateScheme* scheme = privateScheme(url);
+  // Of a request too large to be kept, only what its message's ends said is known: one that does not say what
+  // it is goes nowhere.
+  if (params.contains(kTooLargeField) && (requestId.empty() || params.value("resourceType", "").empty()))
+    return fail(paused, "BlockedByClient");
   if (params.value("resourceType", "") == "Document") {
     bool top = params.value("frameId", "") == page_.targetId;
     // The top document is the shell page: it goes nowhere outside the private schemes, and nowhere a frame
@@ -103,7 +108,10 @@ void SchemeInterception::onRequestPaused(const Json& params, const std::string& 
   Json headers = request.value("headers", Json::object());
   for (const auto& [name, value] : headers.items())
     http.headers.push_back({name, value.is_string() ? value.get<std::string>() : value.dump()});
-  if (auto entries = request.find("postDataEntries"); entries != request.end() && entries->is_array())
+  // Too large for the engine's message to be kept (see kTooLargeField): its body was never read.
+  if (params.contains(kTooLargeField))
+    http.bodyTooLarge = true;
+  else if (auto entries = request.find("postDataEntries"); entries != request.end() && entries->is_array())
     for (const auto& entry : *entries) http.body += unbase64(entry.value("bytes", ""));
   else
     http.body = request.value("postData", "");

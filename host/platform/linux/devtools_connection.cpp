@@ -1,14 +1,34 @@
 #include "platform/linux/devtools_connection.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <iostream>
+
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace palumeno::platform::linuxos {
 
-DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed)
-    : writeFd_(writeFd), readFd_(readFd), messages_(std::move(onEvent)), onClosed_(std::move(onClosed)) {
+namespace {
+
+// Gives the heap's free memory back to the system after a large message: the pages it used would otherwise stay
+// with the process.
+void returnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed,
+                                       std::size_t maxMessage)
+    : writeFd_(writeFd), readFd_(readFd), messages_(std::move(onEvent), maxMessage), onClosed_(std::move(onClosed)) {
   REQUIRE_MAIN_THREAD(mainThread_);
   for (int fd : {writeFd_, readFd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   readWatch_ = g_unix_fd_add(readFd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
@@ -99,16 +119,14 @@ void DevToolsConnection::readAvailable() {
   for (int reads = 0; reads < kReadsPerTurn; ++reads) {
     ssize_t n = read(readFd_, buffer, sizeof buffer);
     if (n > 0) {
-      std::size_t scanFrom = inbox_.size();
-      inbox_.append(buffer, static_cast<std::size_t>(n));
-      std::size_t start = 0;
-      for (std::size_t end; (end = inbox_.find('\0', scanFrom)) != std::string::npos; scanFrom = start) {
-        std::string message = inbox_.substr(start, end - start);
-        start = end + 1;
-        messages_.receive(message);
+      std::string_view bytes(buffer, static_cast<std::size_t>(n));
+      while (!bytes.empty()) {
+        const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+        std::size_t end = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) : bytes.size();
+        take(bytes.substr(0, end), nul != nullptr);
         if (closed_) return;
+        bytes.remove_prefix(nul ? end + 1 : end);
       }
-      inbox_.erase(0, start);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -118,6 +136,70 @@ void DevToolsConnection::readAvailable() {
     shutDown();
     return;
   }
+}
+
+void DevToolsConnection::take(std::string_view bytes, bool ends) {
+  if (skipped_.active) {
+    skip(bytes);
+    if (ends) endMessage();
+    return;
+  }
+  // A whole message in one read is handed on from the read's own buffer.
+  if (ends && inbox_.empty() && bytes.size() <= messages_.capFor(bytes)) return messages_.receive(bytes);
+  // The cap is known once the head names the message's kind, or at its end.
+  if (!cap_ && (ends || inbox_.size() + bytes.size() >= engine::DevToolsMessages::kMethodBytes)) {
+    std::string head = inbox_;
+    head.append(bytes.substr(0, engine::DevToolsMessages::kMethodBytes));
+    cap_ = messages_.capFor(head);
+  }
+  if (cap_ && inbox_.size() + bytes.size() > *cap_) {
+    // Over its cap: read through to its end, keeping only what names it, and none of the rest.
+    skipped_.active = true;
+    skipped_.quietly = *cap_ == 0;
+    std::string kept = std::exchange(inbox_, std::string());
+    skip(kept);
+    skip(bytes);
+    bool keptMuch = kept.capacity() >= kLargeMessage;
+    kept = std::string();
+    if (keptMuch) returnFreeMemory();
+    if (ends) endMessage();
+    return;
+  }
+  inbox_.append(bytes);
+  if (!ends) return;
+  messages_.receive(inbox_);
+  endMessage();
+}
+
+void DevToolsConnection::skip(std::string_view bytes) {
+  skipped_.size += bytes.size();
+  if (skipped_.quietly) return;
+  const std::size_t room =
+      engine::DevToolsMessages::kHeadBytes - std::min(skipped_.head.size(), engine::DevToolsMessages::kHeadBytes);
+  skipped_.head.append(bytes.substr(0, room));
+  // The last bytes, in a buffer that never holds more than twice their number.
+  constexpr std::size_t kTail = engine::DevToolsMessages::kTailBytes;
+  if (bytes.size() >= kTail) {
+    skipped_.tail.assign(bytes.substr(bytes.size() - kTail));
+    return;
+  }
+  skipped_.tail.append(bytes);
+  if (skipped_.tail.size() > 2 * kTail) skipped_.tail.erase(0, skipped_.tail.size() - kTail);
+}
+
+void DevToolsConnection::endMessage() {
+  cap_.reset();
+  if (skipped_.active) {
+    Skipped done = std::exchange(skipped_, Skipped{});
+    std::string_view tail(done.tail);
+    if (tail.size() > engine::DevToolsMessages::kTailBytes)
+      tail.remove_prefix(tail.size() - engine::DevToolsMessages::kTailBytes);
+    messages_.receiveTooLarge(done.head, tail, done.size, done.quietly);
+  }
+  // The buffer keeps no more than a small message's room once a large one has gone.
+  if (inbox_.capacity() < kLargeMessage) return inbox_.clear();
+  std::string().swap(inbox_);
+  returnFreeMemory();
 }
 
 }  // namespace palumeno::platform::linuxos
