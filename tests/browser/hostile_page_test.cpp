@@ -59,6 +59,37 @@ TEST_F(HostilePage, MalformedAndOversizeTextsOnBothTransports) {
   expectTheShellStillAnswers();
 }
 
+// A text of tens of millions of characters, through each way a page has of making the engine tell the host of
+// it: logged, posted to the host, made its own address, and posted to the ipc scheme (there as a body whose
+// every byte the engine escapes, past what the host keeps of one message). The host reads each through or
+// refuses it, and goes on answering: the framed page's next call gets its refusal, the shell its answer.
+TEST_F(HostilePage, HugeTextsOnEveryWayToTheHostLeaveItWorking) {
+  const std::string call = "window.__BRIDGE__.core.invoke('plugin:app|version').then(() => 'answered', String)";
+  const struct {
+    const char* way;
+    std::string attack;
+  } ways[] = {
+      {"logged", "console.log('l'.repeat(64 << 20)); return 'done';"},
+      {"posted", "window.ipc.postMessage('p'.repeat(64 << 20)); return 'done';"},
+      {"its address", "history.replaceState(null, '', location.pathname + '#' + 'a'.repeat(64 << 20)); return 'done';"},
+      {"to the ipc scheme",
+       "const r = await fetch('http://ipc.localhost/plugin%3Aapp%7Cversion', {method: 'POST',"
+       " body: '\\u0001'.repeat(48 << 20), headers: {'Content-Type': 'application/json', 'Bridge-Callback': '1',"
+       " 'Bridge-Error': '2', 'Bridge-Invoke-Key': 'k'}}); return r.status + ' ' + await r.text();"},
+  };
+  for (const auto& way : ways) {
+    auto outcome = attack(way.attack);
+    ASSERT_TRUE(outcome) << way.way << ": " << outcome.error();
+    if (std::string(way.way) == "to the ipc scheme") {
+      EXPECT_EQ(*outcome, "500 the request body is too large (more than 33554432 bytes; at most 33554432)");
+    }
+    auto next = host_->eval(call, framed_, 60s);
+    ASSERT_TRUE(next) << way.way << ": " << next.error();
+    EXPECT_EQ(*next, "Command plugin:app|version not allowed by ACL") << way.way;
+    expectTheShellStillAnswers();
+  }
+}
+
 // A flood of calls from the framed page is answered (refused), each one, and afterwards the shell's own calls
 // are answered in normal time.
 TEST_F(HostilePage, AFloodOfCallsDoesNotStarveTheShell) {
