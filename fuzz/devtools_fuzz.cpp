@@ -1,7 +1,8 @@
 // What the engine writes back over the DevTools pipe, fed whatever the fuzzer makes: NUL-ended JSON messages,
 // replies to the three commands sent first and events. The first byte says where the stream is cut in two, so
-// that a message may arrive over two reads. The connection must never crash, hang or read out of bounds, and
-// it must close once the pipe ends.
+// that a message may arrive over two reads. The connection reads with a cap of a few KiB, so that inputs reach
+// it: a message over it is read through and its ends read. The connection must never crash, hang or read out
+// of bounds, must answer every command by the time it closes, and must close once the pipe ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,8 @@ namespace {
 
 // Well under a pipe's buffer, so the writes here never block.
 constexpr std::size_t kLargest = 32 * 1024;
+// What the connection keeps of one message here: inputs pass it often.
+constexpr std::size_t kCap = 2 * 1024;
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -51,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int commands[2], replies[2];
   if (pipe(commands) != 0 || pipe(replies) != 0) std::abort();
   bool closed = false;
+  int answered = 0;
   {
     DevToolsConnection connection(
         commands[1], replies[0],
@@ -58,9 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           touch(params);
           (void)(method.size() + sessionId.size());
         },
-        [&closed] { closed = true; });
+        [&closed] { closed = true; }, kCap);
     for (const char* method : {"Browser.getVersion", "Target.setDiscoverTargets", "Runtime.evaluate"})
-      connection.send(method, Json::object(), "", [](const DevToolsReply& reply) { touch(reply.result); });
+      connection.send(method, Json::object(), "", [&answered](const DevToolsReply& reply) {
+        touch(reply.result);
+        ++answered;
+      });
 
     // Nothing of the stream may be taken for a whole message before its NUL has arrived.
     writeAll(replies[1], stream.substr(0, firstRead));
@@ -69,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(replies[1]);
     if (!runUntil([&] { return connection.closed(); })) std::abort();
   }
-  if (!closed) std::abort();
+  if (!closed || answered != 3) std::abort();
   close(commands[0]);
   return 0;
 }
