@@ -24,12 +24,26 @@ void returnFreeMemory() {
 #endif
 }
 
+// Large blocks (a message, the texts and bodies read from it, on whatever thread they end) come straight from
+// the system and go straight back when freed. Left to itself, glibc raises that threshold to the size of the
+// first large block freed, and keeps every later block up to 32 MiB in a heap that rarely shrinks.
+void largeBlocksGoBack() {
+#if defined(__GLIBC__)
+  static const bool once = [] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    return true;
+  }();
+  (void)once;
+#endif
+}
+
 }  // namespace
 
 DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed,
                                        std::size_t maxMessage)
     : writeFd_(writeFd), readFd_(readFd), messages_(std::move(onEvent), maxMessage), onClosed_(std::move(onClosed)) {
   REQUIRE_MAIN_THREAD(mainThread_);
+  largeBlocksGoBack();
   for (int fd : {writeFd_, readFd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   readWatch_ = g_unix_fd_add(readFd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                              reinterpret_cast<GUnixFDSourceFunc>(&DevToolsConnection::onReadable), this);
