@@ -9,7 +9,7 @@
 namespace palumeno::platform::engine {
 
 // Far above the largest report the host's world makes (a field's state, a drag's position, the view's size).
-inline constexpr std::size_t kMaxHostWorldReportBytes = 16 * 1024;
+inline constexpr std::size_t kMaxHostWorldReportBytes = std::size_t{16} * 1024;
 inline constexpr std::size_t kMaxHostWorldReportDepth = 8;
 
 // The report an engine's Runtime.bindingCalled event carries, as a JSON object; none when its payload is missing,

@@ -158,26 +158,34 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
   }
   std::unique_ptr<curl_slist, ListDeleter> list(lines);
 
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // A cancelled transfer leaves a name lookup that still hangs to finish on its own thread rather than wait for it.
+  // Every option is a rule of the request (which protocols, which certificates, which proxy, how long): one that
+  // this libcurl refuses fails the request rather than leaving the rule out.
+  const char* refused = nullptr;
+  auto set = [h, &refused](CURLoption option, auto value) {
+    if (curl_easy_setopt(h, option, value) != CURLE_OK && !refused)
+      refused = curl_easy_option_by_id(option) ? curl_easy_option_by_id(option)->name : "an option";
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  // A cancelled transfer leaves a name lookup that still hangs to finish on its own thread rather than wait for it;
+  // an older libcurl without it only waits longer on closing, so its refusal is no reason to refuse the request.
   curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
   // Only the web's own protocols; a request that began over TLS never goes on in plain text after a redirect.
   const bool secure = equalsIgnoringAsciiCase(std::string_view(url).substr(0, 6), "https:");
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, settings.acceptInvalidCerts ? 0L : 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, settings.acceptInvalidHostnames ? 0L : 2L);
-  if (!settings.extraCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, settings.extraCaFile.c_str());
-  if (settings.timeout) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout->count()));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, settings.userAgent.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, 10L);
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  set(CURLOPT_SSL_VERIFYPEER, settings.acceptInvalidCerts ? 0L : 1L);
+  set(CURLOPT_SSL_VERIFYHOST, settings.acceptInvalidHostnames ? 0L : 2L);
+  if (!settings.extraCaFile.empty()) set(CURLOPT_CAINFO, settings.extraCaFile.c_str());
+  if (settings.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout->count()));
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  set(CURLOPT_USERAGENT, settings.userAgent.c_str());
+  set(CURLOPT_HTTPHEADER, list.get());
   // The proxy is always chosen here, so that the same rules hold whatever libcurl would read by itself.
   EnvironmentProxy proxy;
   if (settings.proxy) {
@@ -189,14 +197,18 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
       return value ? std::optional<std::string>(value) : std::nullopt;
     });
   }
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy.proxy.c_str());
-  if (!proxy.noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, proxy.noProxy.c_str());
+  set(CURLOPT_PROXY, proxy.proxy.c_str());
+  if (!proxy.noProxy.empty()) set(CURLOPT_NOPROXY, proxy.noProxy.c_str());
   // A proxy's own "connection established" is not the server's answer.
-  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_HEADERFUNCTION, onHeader);
+  set(CURLOPT_HEADERDATA, &transfer);
+  set(CURLOPT_WRITEFUNCTION, onBody);
+  set(CURLOPT_WRITEDATA, &transfer);
+
+  if (refused)
+    return Error{"error sending request for url (" + url + "): this system's libcurl refuses " + refused,
+                 ErrorKind::Network};
 
   auto [code, cancelled] = perform(h, settings.stop);
   if (cancelled) return Error{"request cancelled for url (" + url + "): the program is closing", ErrorKind::Network};

@@ -32,7 +32,4 @@ Result<std::vector<std::uint8_t>> downloadUpdate(const FoundUpdate& update, cons
                                                  const DownloadOptions& options, HttpClientSettings client,
                                                  const std::function<void(const nlohmann::json&)>& progress);
 
-// "404 Not Found"; "<unknown status code>" in place of a phrase the standard does not give.
-std::string statusWithReason(long status);
-
 }  // namespace palumeno::updater
