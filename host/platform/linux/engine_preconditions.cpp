@@ -25,8 +25,7 @@ Result<Unit> machineCanRunEngine(bool headless, const std::filesystem::path& tem
   }
   std::string probe = (tempDir / "palumeno-XXXXXX").string();
   int fd = mkstemp(probe.data());
-  if (fd < 0)
-    return Error{"the temporary folder " + tempDir.string() + " cannot be written: " + std::strerror(errno)};
+  if (fd < 0) return Error{"the temporary folder " + tempDir.string() + " cannot be written: " + std::strerror(errno)};
   close(fd);
   unlink(probe.c_str());
   return Unit{};
