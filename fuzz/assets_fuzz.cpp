@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "assets/app_scheme.hpp"
+#include "support/url.hpp"
 #include "assets/asset_table.hpp"
 #include "assets/content_type.hpp"
 #include "assets/request_path.hpp"
@@ -40,7 +41,10 @@ const std::function<void(std::string_view)> kReaders[] = {
       HttpResponse response = handleAppRequest(builtInAssets(), fuzz::httpRequest(in));
       if (response.status != 200) std::abort();
     },
-    [](std::string_view in) { (void)windowOrigin(in); },
+    [](std::string_view in) {
+      // The origin the scheme's answers are allowed to, as the frames' addresses are read.
+      if (auto url = parseUrl(in)) (void)url->origin();
+    },
     [](std::string_view in) {
       auto [path, content] = fuzz::cut(in, '\n');
       (void)sniffContentType(content);

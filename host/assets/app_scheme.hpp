@@ -19,8 +19,4 @@ HttpResponse handleAppRequest(const AssetTable& assets, const HttpRequest& reque
 // The Permissions-Policy of the program's own documents.
 const std::string& shellPermissionsPolicy();
 
-// The origin of a window's URL: scheme://host[:port] for http and https, "null" for data: and
-// anything that is not a URL, and http://<scheme>.localhost for a private scheme.
-std::string windowOrigin(std::string_view windowUrl);
-
 }  // namespace palumeno

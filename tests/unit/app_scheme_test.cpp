@@ -148,30 +148,5 @@ TEST(AppScheme, TypeFollowsTheRequestedPathAndOnlyPagesAreReadAsText) {
   }
 }
 
-TEST(WindowOrigin, WebSchemesKeepHostAndPortOthersBecomeLocalhostNames) {
-  const std::pair<std::string_view, std::string_view> kCases[] = {
-      {"http://app.localhost/", kAppOrigin},
-      {"app://localhost/index.html", kAppOrigin},
-      {"ipc://localhost", "http://ipc.localhost"},
-      {"https://cloud.palumeno.com/app?x=1#y", "https://cloud.palumeno.com"},
-      {"https://cloud.palumeno.com:8443/app", "https://cloud.palumeno.com:8443"},
-      {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
-      {"http://[::1]:9000/x", "http://[::1]:9000"},
-      {"http://[::1]/x", "http://[::1]"},
-      {"https://user:secret@Cloud.Palumeno.COM/", "https://cloud.palumeno.com"},
-      {"HTTP://App.Localhost/", kAppOrigin},
-      {"http://example.com:80/", "http://example.com"},
-      {"https://example.com:443/", "https://example.com"},
-      {"http://example.com:443/", "http://example.com:443"},
-      {"data:text/html,<p>placeholder</p>", "null"},
-      {"DATA:,", "null"},
-      {"index.html", "null"},
-      {"", "null"},
-  };
-  for (const auto& [url, origin] : kCases) {
-    EXPECT_EQ(windowOrigin(url), origin) << url;
-  }
-}
-
 }  // namespace
 }  // namespace palumeno
