@@ -42,8 +42,9 @@ const Way kWays[] = {
     {"console.log", "console.log('l'.repeat(SIZE));"},
     {"binding post", "window.ipc.postMessage('p'.repeat(SIZE));"},
     {"replaceState", "history.replaceState(null, '', location.pathname + '#' + 'a'.repeat(SIZE));"},
-    {"ipc POST", "await fetch('http://ipc.localhost/plugin%3Aapp%7Cversion', {method: 'POST', body: 'x'.repeat(SIZE),"
-                 " headers: {'Content-Type': 'application/json'}}).catch(() => {});"},
+    {"ipc POST",
+     "await fetch('http://ipc.localhost/plugin%3Aapp%7Cversion', {method: 'POST', body: 'x'.repeat(SIZE),"
+     " headers: {'Content-Type': 'application/json'}}).catch(() => {});"},
 };
 
 std::string attack(const Way& way, long size) {
