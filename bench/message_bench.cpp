@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   auto framed = host.frameWithUrl(kServiceStartAddress, 30s);
   if (!framed) return std::fprintf(stderr, "the framed service never showed\n"), 1;
   const std::string call = "window.__BRIDGE__.core.invoke('plugin:app|version').then(() => 'answered', String)";
-  for (int i = 0; i < 20; ++i) host.eval(call, *framed);
+  for (int i = 0; i < 20; ++i) (void)host.eval(call, *framed);
   std::this_thread::sleep_for(1s);
   const long baseline = statusKb("VmRSS:");
   std::printf("host baseline resident set: %.1f MiB\n", baseline / 1024.0);
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       auto answered = host.eval(call, *framed, 300s);
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       const long peak = statusKb("VmHWM:");
-      for (int i = 0; i < 5; ++i) host.eval(call, *framed);
+      for (int i = 0; i < 5; ++i) (void)host.eval(call, *framed);
       std::this_thread::sleep_for(1s);
       const long settled = statusKb("VmRSS:");
       worstPeak = std::max(worstPeak, peak - baseline);

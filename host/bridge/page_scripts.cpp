@@ -4,6 +4,7 @@
 
 #include "bridge/host_events.hpp"
 #include "bridge/invoke.hpp"
+#include "bridge/size_limits.hpp"
 
 #include "embedded/bridge_core_script.hpp"
 #include "embedded/bridge_flag_script.hpp"
@@ -46,8 +47,9 @@ std::string scoped(std::string_view script) { return "(function () {\n" + std::s
 std::vector<std::string> pageScripts(const PageScriptSettings& settings) {
   std::vector<std::string> scripts = {
       std::string(embedded::bridge_flag_script),
-      fill(fill(embedded::bridge_transport_script, "\"__INVOKE_KEY__\"", settings.invokeKey), "\"__APP_ORIGIN__\"",
-           settings.appOrigin),
+      fill(fill(fill(embedded::bridge_transport_script, "\"__INVOKE_KEY__\"", settings.invokeKey), "\"__APP_ORIGIN__\"",
+                settings.appOrigin),
+           "\"__MAX_POSTED__\"", kMaxIncoming),
       fill(fill(embedded::bridge_metadata_script, "__WINDOW_LABEL__", settings.windowLabel), "__WEBVIEW_LABEL__",
            settings.webviewLabel),
       std::string(embedded::bridge_core_script),

@@ -76,12 +76,22 @@ TEST_F(HostilePage, HugeTextsOnEveryWayToTheHostLeaveItWorking) {
        "const r = await fetch('http://ipc.localhost/plugin%3Aapp%7Cversion', {method: 'POST',"
        " body: '\\u0001'.repeat(48 << 20), headers: {'Content-Type': 'application/json', 'Bridge-Callback': '1',"
        " 'Bridge-Error': '2', 'Bridge-Invoke-Key': 'k'}}); return r.status + ' ' + await r.text();"},
+      {"as a call's argument",
+       "return await window.__BRIDGE__.core.invoke('plugin:app|version', {text: '\u00e9'.repeat(20 << 20)})"
+       ".then(() => 'answered', String);"},
   };
   for (const auto& way : ways) {
     auto outcome = attack(way.attack);
     ASSERT_TRUE(outcome) << way.way << ": " << outcome.error();
     if (std::string(way.way) == "to the ipc scheme") {
       EXPECT_EQ(*outcome, "500 the request body is too large (more than 33554432 bytes; at most 33554432)");
+    }
+    // Counted in the bytes the host would read: each of those characters is two.
+    if (std::string(way.way) == "as a call's argument") {
+      const auto said = outcome->get<std::string>();
+      EXPECT_TRUE(said.starts_with("Error: the posted message is too large (4194") &&
+                  said.ends_with(" bytes; at most 33554432)"))
+          << said;
     }
     auto next = host_->eval(call, framed_, 60s);
     ASSERT_TRUE(next) << way.way << ": " << next.error();

@@ -13,7 +13,7 @@ TEST(PageScripts, TheHostFillsInEveryPlaceholder) {
   std::string all;
   for (const auto& script : scripts) all += script;
   for (const char* placeholder : {"__INVOKE_KEY__", "__APP_ORIGIN__", "__WINDOW_LABEL__", "__WEBVIEW_LABEL__",
-                                  "__PATH_SEPARATOR__", "__PATH_DELIMITER__", "__HOST_EVENTS__"})
+                                  "__PATH_SEPARATOR__", "__PATH_DELIMITER__", "__HOST_EVENTS__", "__MAX_POSTED__"})
     EXPECT_EQ(all.find(placeholder), std::string::npos) << placeholder;
   // The page's event constants are the host's own list of its events.
   for (const auto& [constant, name] : host_event::kConstants)

@@ -23,6 +23,7 @@
   const promiseThen = Promise.prototype.then;
   const stringify = JSON.stringify;
   const sliceText = String.prototype.slice;
+  const charCodeAt = String.prototype.charCodeAt;
   const objectKeys = Object.keys;
   const isArray = Array.isArray;
   const isView = ArrayBuffer.isView;
@@ -50,6 +51,24 @@
   // whatever it frames) stays on the message channel from the start: a service worker of its site sees the
   // headers of its requests, the key among them.
   const APP_ORIGIN = "__APP_ORIGIN__";
+  // The most the host takes in one posted text, in UTF-8 bytes: a larger one is refused here, where the caller
+  // still hears of it, rather than dropped by the host, where no answer could reach the caller.
+  const MAX_POSTED = "__MAX_POSTED__";
+  function utf8Length(text) {
+    let bytes = text.length;
+    for (let i = 0; i < text.length; i++) {
+      const unit = apply(charCodeAt, text, [i]);
+      if (unit >= 0xd800 && unit <= 0xdbff) {
+        bytes += 2;  // with the unit after it, four bytes for two units
+        i++;
+      } else if (unit >= 0x800) {
+        bytes += 2;
+      } else if (unit >= 0x80) {
+        bytes += 1;
+      }
+    }
+    return bytes;
+  }
   // The custom protocol failed once: stay on the message channel for the rest of the document's life.
   let blocked = location.origin !== APP_ORIGIN;
 
@@ -146,7 +165,12 @@
     // The key is joined to the finished text rather than put into the object, so that no payload
     // method or accessor running during the conversion can come across it.
     const rest = apply(sliceText, text, [1]);
-    post(KEY_HEAD + (rest === '}' ? rest : ',' + rest));
+    const whole = KEY_HEAD + (rest === '}' ? rest : ',' + rest);
+    // Every unit is at least one byte and at most three: only a text near the limit needs counting.
+    if (whole.length > MAX_POSTED || (whole.length * 3 > MAX_POSTED && utf8Length(whole) > MAX_POSTED)) {
+      throw new Error('the posted message is too large (' + utf8Length(whole) + ' bytes; at most ' + MAX_POSTED + ')');
+    }
+    post(whole);
   }
 
   const CHANNEL_FETCH = 'plugin:__BRIDGE_CHANNEL__|fetch';
