@@ -84,7 +84,7 @@ std::optional<std::string> trailingField(std::string_view tail, std::string_view
 }
 
 // Builds what the events of a cut-short text hold whole, down to the host's depth.
-class PrefixBuilder {
+class PrefixBuilder {  // NOLINT(bugprone-exception-escape): its implicit members only destroy JSON values
  public:
   Json root;
 

@@ -55,7 +55,7 @@ class DevToolsMessages {
   static constexpr std::size_t kMaxDepth = 64;
   // What is kept of a message over its cap: enough of its beginning for a paused request's address and headers,
   // enough of its end for the frame and the session.
-  static constexpr std::size_t kHeadBytes = 64 * 1024;
+  static constexpr std::size_t kHeadBytes = std::size_t{64} * 1024;
   static constexpr std::size_t kTailBytes = 512;
   // Enough of a message's beginning to name its method.
   static constexpr std::size_t kMethodBytes = 96;
