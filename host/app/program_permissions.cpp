@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/command_groups.hpp"
+#include "bridge/command_name.hpp"
 
 namespace palumeno {
 namespace {
@@ -11,12 +12,14 @@ namespace {
 // The program's one capability: its own pages in the windows `main` and `splash` may call every command that its
 // group grants to them; nothing else may call anything. Resolved from the command groups into single commands,
 // "plugin:<plugin>|<command>", whose names are laid out once in one text.
-constexpr std::string_view kPrefix = "plugin:";
-
 constexpr bool granted(const CommandDeclaration& command) { return command.grant == CommandGrant::AppPages; }
 
+constexpr bridge::CommandName nameOf(const CommandGroup& group, const CommandDeclaration& command) {
+  return {group.plugin, command.name};
+}
+
 constexpr std::size_t fullLength(const CommandGroup& group, const CommandDeclaration& command) {
-  return kPrefix.size() + group.plugin.size() + 1 + command.name.size();
+  return nameOf(group, command).length();
 }
 
 template <typename Visit>
@@ -45,12 +48,8 @@ constexpr auto kNames = [] {
   auto append = [&](std::string_view part) {
     for (char c : part) text[at++] = c;
   };
-  forEachGranted([&](const CommandGroup& group, const CommandDeclaration& command) {
-    append(kPrefix);
-    append(group.plugin);
-    append("|");
-    append(command.name);
-  });
+  forEachGranted(
+      [&](const CommandGroup& group, const CommandDeclaration& command) { nameOf(group, command).write(append); });
   return text;
 }();
 

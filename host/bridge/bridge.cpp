@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 
+#include "bridge/command_name.hpp"
 #include "bridge/ipc_scheme.hpp"
 #include "bridge/permissions.hpp"
 #include "bridge/request_parsing.hpp"
@@ -56,8 +57,7 @@ std::vector<std::string> Bridge::commandNames() {
   std::lock_guard lock(pluginsMutex_);
   std::vector<std::string> names;
   for (const auto& [plugin, commands] : plugins_)
-    for (const auto& [command, handler] : *commands)
-      names.emplace_back("plugin:").append(plugin).append("|").append(command);
+    for (const auto& [command, handler] : *commands) names.push_back(CommandName{plugin, command}.full());
   return names;
 }
 
@@ -116,15 +116,9 @@ void Bridge::dispatch(InvokeRequest request, const std::string& frameId, std::fu
 
   if (request.cmd == kChannelFetchCommand) return reply(fetchPayload(request, frameId));
 
-  std::string_view cmd = request.cmd;
-  if (!cmd.starts_with("plugin:")) return reply(Answer::error("Command " + request.cmd + " not found"));
-  std::string_view rest = cmd.substr(7);
-  std::string_view pluginName = rest.substr(0, rest.find('|'));
-  std::string_view commandName;
-  if (auto bar = rest.find('|'); bar != std::string_view::npos) {
-    commandName = rest.substr(bar + 1);
-    commandName = commandName.substr(0, commandName.find('|'));
-  }
+  auto named = CommandName::parse(request.cmd);
+  if (!named) return reply(Answer::error("Command " + request.cmd + " not found"));
+  const std::string_view pluginName = named->plugin, commandName = named->command;
   std::shared_ptr<const CommandSet> plugin;
   {
     std::lock_guard lock(pluginsMutex_);

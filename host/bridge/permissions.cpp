@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bridge/channels.hpp"
+#include "bridge/command_name.hpp"
 #include "support/glob.hpp"
 
 namespace palumeno::bridge {
@@ -41,7 +42,7 @@ std::optional<std::vector<PermissionEntry>> resolve(const PermissionTable& table
 
 bool mustCheck(std::string_view command, bool remote, bool appManifestExists) {
   if (command == kChannelFetchCommand) return false;
-  const bool pluginCommand = command.starts_with("plugin:");
+  const bool pluginCommand = CommandName::names(command);
   return remote || pluginCommand || appManifestExists;
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <regex>
 
+#include "bridge/command_name.hpp"
+
 namespace palumeno {
 namespace {
 
@@ -63,7 +65,7 @@ std::vector<std::string> pageWrapperFaults(const PageWrappers& wrappers, std::sp
   std::vector<std::string> faults;
   auto groupOf = [&](std::string_view plugin) { return std::ranges::find(groups, plugin, &CommandGroup::plugin); };
   for (const auto& [plugin, command] : wrappers.commands) {
-    std::string name = "plugin:" + plugin + "|" + command;
+    std::string name = bridge::CommandName{plugin, command}.full();
     auto group = groupOf(plugin);
     if (group == groups.end() ||
         std::ranges::find(group->commands, command, &CommandDeclaration::name) == group->commands.end())
@@ -78,7 +80,7 @@ std::vector<std::string> pageWrapperFaults(const PageWrappers& wrappers, std::sp
                        std::string(group.plugin));
     for (const CommandDeclaration& command : group.commands)
       if (!wrappers.commands.contains({std::string(group.plugin), std::string(command.name)}))
-        faults.push_back("no page wrapper sends plugin:" + std::string(group.plugin) + "|" + std::string(command.name));
+        faults.push_back("no page wrapper sends " + bridge::CommandName{group.plugin, command.name}.full());
   }
   return faults;
 }
