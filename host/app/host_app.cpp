@@ -45,7 +45,7 @@ HostApp::~HostApp() = default;
 
 void HostApp::addPlugin(Plugin plugin) { extraPlugins_.push_back(std::move(plugin)); }
 
-void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir) {
+Result<Unit> HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir) {
   auto lookup = [this] { return window_.get(); };
   pageLink_ = std::make_unique<WindowPageLink>(platform_.loop, lookup);
   windowControl_ = std::make_unique<WindowControlLink>(
@@ -60,17 +60,21 @@ void HostApp::buildBridge(const WindowSpec& window, const std::filesystem::path&
                             {"localData", platform_.system.localDataDir().string()},
                             {"appLocalData", profileDir.string()},
                             {"appData", profileDir.string()}}};
-  if (auto added = bridge::addCoreCommands(*bridge_, core); !added) std::cerr << added.error() << std::endl;
-  addServicePlugins(*bridge_, plugins_);
+  if (auto added = bridge::addCoreCommands(*bridge_, core); !added) return added;
+  if (auto added = addServicePlugins(*bridge_, plugins_); !added) return added;
   // The shell page's answers on its busy notice go to the window on the main thread.
   auto answerBusyFrames = [this](platform::BusyFrameChoice choice) {
     platform_.loop.post([this, choice] {
       if (window_) window_->answerBusyFrames(choice);
     });
   };
-  registerPlugin(*bridge_,
-                 {"frame", std::nullopt, std::nullopt, busyFrameCommands(answerBusyFrames), nullptr, &kBusyFrameGroup});
-  for (const auto& plugin : extraPlugins_) registerPlugin(*bridge_, plugin);
+  if (auto added = registerPlugin(*bridge_, {"frame", std::nullopt, std::nullopt, busyFrameCommands(answerBusyFrames),
+                                             nullptr, &kBusyFrameGroup});
+      !added)
+    return added;
+  for (const auto& plugin : extraPlugins_)
+    if (auto added = registerPlugin(*bridge_, plugin); !added) return added;
+  return Unit{};
 }
 
 platform::WebViewSpec HostApp::webViewSpec(const WindowSpec& window) const {
@@ -193,7 +197,9 @@ void HostApp::createMainWindow() {
     return;
   }
 
-  buildBridge(*main, webView.profileDir);
+  // A service whose commands do not match its declaration is a fault of this build: no till starts without it.
+  if (auto built = buildBridge(*main, webView.profileDir); !built)
+    return stop(1, "Failed to setup app: " + built.error());
   mainWindow_ = main;
   openWindow(*main);
 }

@@ -51,7 +51,7 @@ class HostApp {
   // Starts this program again with its own arguments, once everything of this run has let go of the profile.
   int startAgain();
   platform::WebViewSpec webViewSpec(const WindowSpec& window) const;
-  void buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir);
+  Result<Unit> buildBridge(const WindowSpec& window, const std::filesystem::path& profileDir);
 
   const HostConfig& config_;
   PlatformServices platform_;

@@ -1,7 +1,6 @@
 #include "app/plugin_registry.hpp"
 
 #include <algorithm>
-#include <iostream>
 
 #include "config/build_settings.hpp"
 #include "embedded/alert_confirm_script.hpp"
@@ -69,15 +68,15 @@ PluginRegistry servicePlugins(const HostConfig& config, platform::System& system
   return registry;
 }
 
-bool registerPlugin(bridge::Bridge& bridge, const Plugin& plugin) {
-  auto added =
-      plugin.group ? bridge.addGroup(*plugin.group, plugin.commands) : bridge.addPlugin(plugin.name, plugin.commands);
-  if (!added) std::cerr << added.error() << std::endl;
-  return static_cast<bool>(added);
+Result<Unit> registerPlugin(bridge::Bridge& bridge, const Plugin& plugin) {
+  return plugin.group ? bridge.addGroup(*plugin.group, plugin.commands)
+                      : bridge.addPlugin(plugin.name, plugin.commands);
 }
 
-void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry) {
-  for (const auto& plugin : registry.plugins()) registerPlugin(bridge, plugin);
+Result<Unit> addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry) {
+  for (const auto& plugin : registry.plugins())
+    if (auto added = registerPlugin(bridge, plugin); !added) return added;
+  return Unit{};
 }
 
 Result<Unit> configurePlugins(const PluginRegistry& registry, std::string_view settingsText) {

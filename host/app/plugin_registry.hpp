@@ -55,11 +55,12 @@ PluginRegistry servicePlugins(const HostConfig& config, platform::System& system
                               std::shared_ptr<dialog::DialogAccess> dialogs = nullptr, std::stop_token closing = {});
 
 // Registers a plugin's commands with the bridge under the plugin's name. A fault (the name taken already, handlers
-// that differ from the declaration) is reported and the plugin left out, so that the rest of the program starts.
-bool registerPlugin(bridge::Bridge& bridge, const Plugin& plugin);
+// that differ from the declaration) is the program's own: it fails, and the program does not start without the
+// service.
+Result<Unit> registerPlugin(bridge::Bridge& bridge, const Plugin& plugin);
 
-// Registers each plugin's commands with the bridge under the plugin's name.
-void addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry);
+// Registers each plugin's commands with the bridge under the plugin's name; the first fault stops it.
+Result<Unit> addServicePlugins(bridge::Bridge& bridge, const PluginRegistry& registry);
 
 // Gives each plugin with a settings section its section from the settings text, in registration order; the first
 // that refuses its section stops the start with a text naming it ("plugins.<name>").

@@ -26,9 +26,7 @@ struct CommandName {
   }
   static constexpr bool names(std::string_view full) { return full.starts_with(kPrefix); }
 
-  constexpr std::size_t length() const {
-    return kPrefix.size() + plugin.size() + kSeparator.size() + command.size();
-  }
+  constexpr std::size_t length() const { return kPrefix.size() + plugin.size() + kSeparator.size() + command.size(); }
   // Writes the full name through `append`, one part at a time; usable where no string can be made.
   template <typename Append>
   constexpr void write(Append append) const {

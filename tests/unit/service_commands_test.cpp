@@ -33,7 +33,8 @@ class ServiceCommands : public ::testing::Test {
  protected:
   ServiceCommands() {
     EXPECT_TRUE(bridge::addCoreCommands(bridge_, core_));
-    addServicePlugins(bridge_, registry_);
+    // Every service's handlers match its declaration, or the program would not start.
+    EXPECT_TRUE(addServicePlugins(bridge_, registry_));
     EXPECT_TRUE(bridge_.addGroup(kBusyFrameGroup, busyFrameCommands([](platform::BusyFrameChoice) {})));
   }
 
