@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <wrl/client.h>
 
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ class FileDropTargetTest : public ::testing::Test {
     target_ = FileDropTarget::make(window_, [this](const FileDrag& drag) { heard_.push_back(drag); });
   }
   void TearDown() override {
-    if (target_) target_->Release();
+    target_.Reset();
     DestroyWindow(window_);
     OleUninitialize();
   }
@@ -75,7 +76,7 @@ class FileDropTargetTest : public ::testing::Test {
   }
 
   HWND window_ = nullptr;
-  FileDropTarget* target_ = nullptr;
+  Microsoft::WRL::ComPtr<FileDropTarget> target_;
   std::vector<FileDrag> heard_;
 };
 
@@ -136,18 +137,18 @@ TEST_F(FileDropTargetTest, TheWebViewsDropWindowsGetTheHostsTarget) {
   HWND content =
       CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, window_, nullptr, nullptr, nullptr);
   ASSERT_TRUE(content);
-  FileDropTarget* engines = FileDropTarget::make(window_, nullptr);  // stands for the web view's own
-  ASSERT_EQ(RegisterDragDrop(content, engines), S_OK);
+  auto engines = FileDropTarget::make(window_, nullptr);  // stands for the web view's own
+  ASSERT_EQ(RegisterDragDrop(content, engines.Get()), S_OK);
   std::set<HWND> taken;
-  takeOverDrops(window_, target_, taken);
+  takeOverDrops(window_, target_.Get(), taken);
   EXPECT_EQ(taken, std::set<HWND>{content});
-  takeOverDrops(window_, target_, taken);  // again, as more windows may have come: none is taken twice
+  takeOverDrops(window_, target_.Get(), taken);  // again, as more windows may have come: none is taken twice
   EXPECT_EQ(taken.size(), 1u);
   // The host's target is the one registered now: registering again is refused, revoking it succeeds once.
-  EXPECT_EQ(RegisterDragDrop(content, engines), DRAGDROP_E_ALREADYREGISTERED);
+  EXPECT_EQ(RegisterDragDrop(content, engines.Get()), DRAGDROP_E_ALREADYREGISTERED);
   EXPECT_EQ(RevokeDragDrop(content), S_OK);
   EXPECT_EQ(RevokeDragDrop(content), DRAGDROP_E_NOTREGISTERED);
-  engines->Release();
+  engines.Reset();
   DestroyWindow(content);
 }
 

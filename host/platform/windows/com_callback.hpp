@@ -3,6 +3,8 @@
 // holds it by reference count and calls its Invoke on the main thread.
 #include <windows.h>
 
+#include <wrl/client.h>
+
 #include <functional>
 #include <utility>
 
@@ -15,8 +17,10 @@ class ComCallback final : public ComObject<Interface> {
  public:
   using Function = std::function<HRESULT(Args...)>;
 
-  // Owned by its references from the start: the caller hands it on and releases its own.
-  static Interface* make(Function call) { return new ComCallback(std::move(call)); }
+  // The caller's pointer owns the first reference; the runtime takes its own when it is handed on.
+  static Microsoft::WRL::ComPtr<Interface> make(Function call) {
+    return adopt<Interface>(new ComCallback(std::move(call)));
+  }
 
   // A throw must not cross into the runtime's frames.
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {

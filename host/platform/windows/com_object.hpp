@@ -3,6 +3,8 @@
 // to whoever asks. It is owned by its references from the start and deletes itself at the last release.
 #include <windows.h>
 
+#include <wrl/client.h>
+
 #include <atomic>
 
 namespace palumeno::platform::windowsos {
@@ -34,5 +36,14 @@ class ComObject : public Interface {
  private:
   std::atomic<ULONG> references_{1};
 };
+
+// The pointer that owns the reference an object of the host's own is made with. Not ComPtr::Attach: the
+// toolchain's takes a reference of its own besides, and the object would never go.
+template <typename Interface>
+Microsoft::WRL::ComPtr<Interface> adopt(Interface* made) {
+  Microsoft::WRL::ComPtr<Interface> owner;
+  *owner.GetAddressOf() = made;
+  return owner;
+}
 
 }  // namespace palumeno::platform::windowsos

@@ -6,8 +6,8 @@
 
 namespace palumeno::platform::windowsos {
 
-FileDropTarget* FileDropTarget::make(HWND client, Report report) {
-  return new FileDropTarget(client, std::move(report));
+Microsoft::WRL::ComPtr<FileDropTarget> FileDropTarget::make(HWND client, Report report) {
+  return adopt(new FileDropTarget(client, std::move(report)));
 }
 
 std::vector<std::string> draggedFiles(IDataObject* data) {

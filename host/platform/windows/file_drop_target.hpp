@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <ole2.h>
+#include <wrl/client.h>
 
 #include <functional>
 #include <set>
@@ -18,9 +19,9 @@ namespace palumeno::platform::windowsos {
 class FileDropTarget final : public ComObject<IDropTarget> {
  public:
   using Report = std::function<void(const FileDrag&)>;
-  // Positions are reported in the client coordinates of `client`, the window the web view fills. Owned by its
-  // references from the start.
-  static FileDropTarget* make(HWND client, Report report);
+  // Positions are reported in the client coordinates of `client`, the window the web view fills. The pointer
+  // returned owns the first reference.
+  static Microsoft::WRL::ComPtr<FileDropTarget> make(HWND client, Report report);
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override;
   HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override;

@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <wrl/client.h>
 
 #include "platform/windows/item_dialog_setup.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -11,19 +12,7 @@
 namespace palumeno::platform::windowsos {
 namespace {
 
-// Releases a COM pointer when it goes.
-template <typename T>
-struct Owned {
-  T* p = nullptr;
-  Owned() = default;
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  ~Owned() {
-    if (p) p->Release();
-  }
-  T* operator->() const { return p; }
-  T** out() { return &p; }
-};
+using Microsoft::WRL::ComPtr;
 
 struct Apartment {
   bool entered = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
@@ -85,10 +74,10 @@ HRESULT configure(IFileDialog* dialog, const FilePickerSpec& picker) {
   }
   if (picker.folder) {
     // A folder that is not there leaves the dialog where it would start anyway.
-    Owned<IShellItem> folder;
+    ComPtr<IShellItem> folder;
     std::wstring text = toWide(startFolderText(toUtf8(picker.folder->native())));
-    if (SUCCEEDED(SHCreateItemFromParsingName(text.c_str(), nullptr, IID_PPV_ARGS(folder.out())))) {
-      if (HRESULT hr = dialog->SetFolder(folder.p); FAILED(hr)) return hr;
+    if (SUCCEEDED(SHCreateItemFromParsingName(text.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+      if (HRESULT hr = dialog->SetFolder(folder.Get()); FAILED(hr)) return hr;
     }
   }
   if (picker.fileName && !folders) {
@@ -111,23 +100,23 @@ std::optional<std::string> pathOf(IShellItem* item) {
 std::optional<std::vector<std::string>> results(IFileDialog* dialog, FilePickerMode mode) {
   std::vector<std::string> paths;
   if (mode != FilePickerMode::SeveralFiles && mode != FilePickerMode::SeveralFolders) {
-    Owned<IShellItem> item;
-    if (FAILED(dialog->GetResult(item.out()))) return std::nullopt;
-    auto path = pathOf(item.p);
+    ComPtr<IShellItem> item;
+    if (FAILED(dialog->GetResult(&item))) return std::nullopt;
+    auto path = pathOf(item.Get());
     if (!path) return std::nullopt;
     paths.push_back(std::move(*path));
     return paths;
   }
-  Owned<IFileOpenDialog> open;
-  Owned<IShellItemArray> items;
+  ComPtr<IFileOpenDialog> open;
+  ComPtr<IShellItemArray> items;
   DWORD count = 0;
-  if (FAILED(dialog->QueryInterface(IID_PPV_ARGS(open.out()))) || FAILED(open->GetResults(items.out())) ||
+  if (FAILED(dialog->QueryInterface(IID_PPV_ARGS(&open))) || FAILED(open->GetResults(&items)) ||
       FAILED(items->GetCount(&count)))
     return std::nullopt;
   for (DWORD i = 0; i < count; ++i) {
-    Owned<IShellItem> item;
-    if (FAILED(items->GetItemAt(i, item.out()))) return std::nullopt;
-    auto path = pathOf(item.p);
+    ComPtr<IShellItem> item;
+    if (FAILED(items->GetItemAt(i, &item))) return std::nullopt;
+    auto path = pathOf(item.Get());
     if (!path) return std::nullopt;
     paths.push_back(std::move(*path));
   }
@@ -139,16 +128,16 @@ std::optional<std::vector<std::string>> results(IFileDialog* dialog, FilePickerM
 std::optional<std::vector<std::string>> runItemDialog(const FilePickerSpec& picker) {
   Apartment apartment;
   if (!apartment.entered) return std::nullopt;
-  Owned<IFileDialog> dialog;
+  // Either dialog is held through the interface they share.
+  ComPtr<IFileDialog> dialog;
   const bool save = picker.mode == FilePickerMode::Save;
-  HRESULT created = save ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                            IID_PPV_ARGS(reinterpret_cast<IFileSaveDialog**>(dialog.out())))
-                         : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                            IID_PPV_ARGS(reinterpret_cast<IFileOpenDialog**>(dialog.out())));
-  if (FAILED(created) || FAILED(configure(dialog.p, picker))) return std::nullopt;
+  HRESULT created =
+      save ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileSaveDialog), &dialog)
+           : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileOpenDialog), &dialog);
+  if (FAILED(created) || FAILED(configure(dialog.Get(), picker))) return std::nullopt;
   // Cancelling is a failure of Show, like any other.
   if (FAILED(dialog->Show(reinterpret_cast<HWND>(picker.owner)))) return std::nullopt;
-  return results(dialog.p, picker.mode);
+  return results(dialog.Get(), picker.mode);
 }
 
 }  // namespace palumeno::platform::windowsos

@@ -13,6 +13,7 @@ namespace {
 
 using engine::DevToolsReply;
 using engine::Json;
+using Microsoft::WRL::ComPtr;
 
 using CompletedHandler = ComCallback<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, HRESULT, LPCWSTR>;
 using EventReceivedHandler = ComCallback<ICoreWebView2DevToolsProtocolEventReceivedEventHandler, ICoreWebView2*,
@@ -39,17 +40,16 @@ WebView2DevToolsChannel::WebView2DevToolsChannel(ICoreWebView2* webView, std::sp
                                                  EventHandler onEvent)
     : webView_(webView), state_(std::make_shared<State>()) {
   state_->onEvent = std::move(onEvent);
-  webView_->AddRef();
   std::weak_ptr<State> state = state_;
   for (std::string_view event : events) {
-    ICoreWebView2DevToolsProtocolEventReceiver* receiver = nullptr;
+    ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
     const std::wstring name = toWide(event);
     HRESULT found = webView_->GetDevToolsProtocolEventReceiver(name.c_str(), &receiver);
     if (FAILED(found) || !receiver) {
       std::cerr << "the web view offers no event " << event << ": " << osError(found).message << std::endl;
       continue;
     }
-    auto* handler =
+    auto handler =
         EventReceivedHandler::make([state, method = std::string(event)](
                                        ICoreWebView2*, ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
           auto alive = state.lock();
@@ -60,23 +60,17 @@ WebView2DevToolsChannel::WebView2DevToolsChannel(ICoreWebView2* webView, std::sp
                             : engine::parseEngineJson(takeText(parameters));
           if (!params.is_object()) params = Json::object();
           std::string sessionId;
-          ICoreWebView2DevToolsProtocolEventReceivedEventArgs2* withSession = nullptr;
-          if (SUCCEEDED(args->QueryInterface(__uuidof(ICoreWebView2DevToolsProtocolEventReceivedEventArgs2),
-                                             reinterpret_cast<void**>(&withSession)))) {
+          if (ComPtr<ICoreWebView2DevToolsProtocolEventReceivedEventArgs2> withSession;
+              SUCCEEDED(args->QueryInterface(IID_PPV_ARGS(&withSession)))) {
             LPWSTR session = nullptr;
             if (SUCCEEDED(withSession->get_SessionId(&session))) sessionId = takeText(session);
-            withSession->Release();
           }
           engine::deliver([&] { alive->onEvent(method, params, sessionId); });
           return S_OK;
         });
     EventRegistrationToken token{};
-    if (SUCCEEDED(receiver->add_DevToolsProtocolEventReceived(handler, &token))) {
-      listening_.push_back({receiver, token});
-    } else {
-      receiver->Release();
-    }
-    handler->Release();
+    if (SUCCEEDED(receiver->add_DevToolsProtocolEventReceived(handler.Get(), &token)))
+      listening_.push_back({std::move(receiver), token});
   }
 }
 
@@ -84,13 +78,12 @@ WebView2DevToolsChannel::~WebView2DevToolsChannel() {
   stopListening();
   state_->pending.clear();  // nobody is left to hear the answers
   state_->closed = true;
-  if (webView_) webView_->Release();
 }
 
 void WebView2DevToolsChannel::stopListening() {
-  for (const auto& listened : listening_) {
+  for (auto& listened : listening_) {
     listened.receiver->remove_DevToolsProtocolEventReceived(listened.token);
-    listened.receiver->Release();
+    listened.receiver.Reset();
   }
   listening_.clear();
 }
@@ -101,15 +94,14 @@ void WebView2DevToolsChannel::send(const std::string& method, engine::Json param
     if (onReply) onReply(DevToolsReply{false, Json::object(), std::move(why)});
   };
   if (state_->closed) return answerNow(state_->closedWhy);
-  ICoreWebView2_11* withSessions = nullptr;
-  if (!sessionId.empty() &&
-      FAILED(webView_->QueryInterface(__uuidof(ICoreWebView2_11), reinterpret_cast<void**>(&withSessions)))) {
+  ComPtr<ICoreWebView2_11> withSessions;
+  if (!sessionId.empty() && FAILED(webView_.As(&withSessions))) {
     return answerNow("this WebView2 runtime cannot address a session: update it");
   }
   const std::uint64_t id = nextId_++;
   state_->pending.emplace(id, Pending{sessionId, std::move(onReply)});
   std::weak_ptr<State> state = state_;
-  auto* handler = CompletedHandler::make([state, id](HRESULT status, LPCWSTR json) {
+  auto handler = CompletedHandler::make([state, id](HRESULT status, LPCWSTR json) {
     auto alive = state.lock();
     if (!alive) return S_OK;
     auto found = alive->pending.find(id);
@@ -122,10 +114,8 @@ void WebView2DevToolsChannel::send(const std::string& method, engine::Json param
   const std::wstring name = toWide(method);
   const std::wstring text = toWide(params.dump(-1, ' ', false, Json::error_handler_t::replace));
   const HRESULT sent = withSessions ? withSessions->CallDevToolsProtocolMethodForSession(
-                                          toWide(sessionId).c_str(), name.c_str(), text.c_str(), handler)
-                                    : webView_->CallDevToolsProtocolMethod(name.c_str(), text.c_str(), handler);
-  if (withSessions) withSessions->Release();
-  handler->Release();
+                                          toWide(sessionId).c_str(), name.c_str(), text.c_str(), handler.Get())
+                                    : webView_->CallDevToolsProtocolMethod(name.c_str(), text.c_str(), handler.Get());
   if (FAILED(sent)) {
     // Refused outright: no completion will come.
     auto found = state_->pending.find(id);
@@ -161,8 +151,7 @@ void WebView2DevToolsChannel::close(const std::string& why) {
   state_->pending.clear();
   for (auto& [id, pending] : waiting)
     if (pending.handler) pending.handler(DevToolsReply{false, Json::object(), why});
-  webView_->Release();
-  webView_ = nullptr;
+  webView_.Reset();
 }
 
 }  // namespace palumeno::platform::windowsos

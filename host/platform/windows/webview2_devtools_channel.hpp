@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <WebView2.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <map>
@@ -48,12 +49,12 @@ class WebView2DevToolsChannel final : public engine::DevToolsChannel {
     EventHandler onEvent;
   };
   struct Listening {
-    ICoreWebView2DevToolsProtocolEventReceiver* receiver;
+    Microsoft::WRL::ComPtr<ICoreWebView2DevToolsProtocolEventReceiver> receiver;
     EventRegistrationToken token;
   };
   void stopListening();
 
-  ICoreWebView2* webView_;
+  Microsoft::WRL::ComPtr<ICoreWebView2> webView_;
   std::shared_ptr<State> state_;
   std::vector<Listening> listening_;
   std::uint64_t nextId_ = 1;

@@ -13,6 +13,7 @@
 namespace palumeno::platform::windowsos {
 namespace {
 
+using Microsoft::WRL::ComPtr;
 using namespace std::chrono_literals;
 // The protocol names a download's frame as the download starts; one it has not named by then never will be.
 constexpr auto kNamingWait = 3s;
@@ -45,15 +46,13 @@ void refused(const std::string& name, const std::string& why) {
 WebView2Downloads::WebView2Downloads(EventLoop& loop, ICoreWebView2_18* webView, std::vector<std::string> ownOrigins,
                                      AskFrame askFrame)
     : loop_(loop), webView_(webView), ownOrigins_(std::move(ownOrigins)), askFrame_(std::move(askFrame)) {
-  webView_->AddRef();
-  auto* starting =
+  auto starting =
       ComCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
                   ICoreWebView2DownloadStartingEventArgs*>::make([this](ICoreWebView2*,
                                                                         ICoreWebView2DownloadStartingEventArgs* args) {
         return onStarting(args);
       });
-  status_ = webView_->add_DownloadStarting(starting, &starting_);
-  starting->Release();
+  status_ = webView_->add_DownloadStarting(starting.Get(), &starting_);
 }
 
 WebView2Downloads::~WebView2Downloads() {
@@ -63,12 +62,8 @@ WebView2Downloads::~WebView2Downloads() {
   for (Held& held : std::exchange(held_, {})) {
     held.args->put_Cancel(TRUE);
     held.deferral->Complete();
-    held.deferral->Release();
-    held.args->Release();
-    held.operation->Release();
   }
   while (!underWay_.empty()) stopWatching(underWay_.begin()->first);
-  webView_->Release();
 }
 
 HRESULT WebView2Downloads::onStarting(ICoreWebView2DownloadStartingEventArgs* args) {
@@ -80,7 +75,7 @@ HRESULT WebView2Downloads::onStarting(ICoreWebView2DownloadStartingEventArgs* ar
       FAILED(held.operation->get_Uri(&address)) || FAILED(args->get_ResultFilePath(&path))) {
     CoTaskMemFree(address);
     CoTaskMemFree(path);
-    if (held.operation) held.operation->Release();
+    held.operation.Reset();
     refused("", "the web view does not describe it");
     return args->put_Cancel(TRUE);
   }
@@ -98,12 +93,11 @@ HRESULT WebView2Downloads::onStarting(ICoreWebView2DownloadStartingEventArgs* ar
   else if (FAILED(args->GetDeferral(&held.deferral)) || !held.deferral)
     refusal = "the web view cannot wait for the host";
   if (!refusal.empty()) {
-    held.operation->Release();
+    held.operation.Reset();
     refused(held.name, refusal);
     return args->put_Cancel(TRUE);
   }
   held.args = args;
-  held.args->AddRef();
   held.number = ++numbers_;
   loop_.postDelayed(kNamingWait, [this, number = held.number, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) decide(number, "the web view did not say which frame started it");
@@ -151,34 +145,32 @@ void WebView2Downloads::decide(std::uint64_t number, const std::string& refusal)
     held.args->put_Cancel(TRUE);
   }
   held.deferral->Complete();
-  held.deferral->Release();
-  held.args->Release();
-  if (refusal.empty())
-    watch(held.operation, std::move(held.name), std::move(held.folder));
-  else
-    held.operation->Release();
+  held.deferral.Reset();
+  held.args.Reset();
+  if (refusal.empty()) watch(std::move(held.operation), std::move(held.name), std::move(held.folder));
 }
 
-void WebView2Downloads::watch(ICoreWebView2DownloadOperation* operation, std::string name,
+void WebView2Downloads::watch(ComPtr<ICoreWebView2DownloadOperation> owned, std::string name,
                               std::filesystem::path folder) {
-  UnderWay& entry = underWay_[operation];
-  entry.name = std::move(name);
-  entry.folder = std::move(folder);
-  auto* bytes =
+  ICoreWebView2DownloadOperation* operation = owned.Get();
+  UnderWay& entry =
+      underWay_
+          .emplace(operation,
+                   UnderWay{.operation = std::move(owned), .name = std::move(name), .folder = std::move(folder)})
+          .first->second;
+  auto bytes =
       ComCallback<ICoreWebView2BytesReceivedChangedEventHandler, ICoreWebView2DownloadOperation*, IUnknown*>::make(
           [this](ICoreWebView2DownloadOperation* sender, IUnknown*) {
             onProgress(sender);
             return S_OK;
           });
-  operation->add_BytesReceivedChanged(bytes, &entry.bytes);
-  bytes->Release();
-  auto* state = ComCallback<ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadOperation*, IUnknown*>::make(
+  operation->add_BytesReceivedChanged(bytes.Get(), &entry.bytes);
+  auto state = ComCallback<ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadOperation*, IUnknown*>::make(
       [this](ICoreWebView2DownloadOperation* sender, IUnknown*) {
         onStateChanged(sender);
         return S_OK;
       });
-  operation->add_StateChanged(state, &entry.state);
-  state->Release();
+  operation->add_StateChanged(state.Get(), &entry.state);
   // It may have come some way while the host decided.
   onProgress(operation);
   onStateChanged(operation);
@@ -209,8 +201,8 @@ void WebView2Downloads::stopWatching(ICoreWebView2DownloadOperation* operation) 
   if (found == underWay_.end()) return;
   operation->remove_BytesReceivedChanged(found->second.bytes);
   operation->remove_StateChanged(found->second.state);
+  // Its reference goes with its entry.
   underWay_.erase(found);
-  operation->Release();
 }
 
 }  // namespace palumeno::platform::windowsos

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <WebView2.h>
+#include <wrl/client.h>
 
 #include <chrono>
 #include <cstdint>
@@ -46,9 +47,9 @@ class WebView2Downloads {
     std::uint64_t number = 0;
     std::string url, name;
     std::filesystem::path folder;
-    ICoreWebView2DownloadStartingEventArgs* args = nullptr;
-    ICoreWebView2Deferral* deferral = nullptr;
-    ICoreWebView2DownloadOperation* operation = nullptr;
+    Microsoft::WRL::ComPtr<ICoreWebView2DownloadStartingEventArgs> args;
+    Microsoft::WRL::ComPtr<ICoreWebView2Deferral> deferral;
+    Microsoft::WRL::ComPtr<ICoreWebView2DownloadOperation> operation;
     bool asked = false;  // its frame is asked
   };
   // A frame the protocol named for a download's address.
@@ -58,6 +59,7 @@ class WebView2Downloads {
   };
   // An allowed download, watched for its size until it ends.
   struct UnderWay {
+    Microsoft::WRL::ComPtr<ICoreWebView2DownloadOperation> operation;
     std::string name;
     std::filesystem::path folder;
     EventRegistrationToken bytes{}, state{};
@@ -68,13 +70,14 @@ class WebView2Downloads {
   // Pairs each held download with the frame named for its address, and asks that frame.
   void pair();
   void decide(std::uint64_t number, const std::string& refusal);
-  void watch(ICoreWebView2DownloadOperation* operation, std::string name, std::filesystem::path folder);
+  void watch(Microsoft::WRL::ComPtr<ICoreWebView2DownloadOperation> operation, std::string name,
+             std::filesystem::path folder);
   void onProgress(ICoreWebView2DownloadOperation* operation);
   void onStateChanged(ICoreWebView2DownloadOperation* operation);
   void stopWatching(ICoreWebView2DownloadOperation* operation);
 
   EventLoop& loop_;
-  ICoreWebView2_18* webView_;
+  Microsoft::WRL::ComPtr<ICoreWebView2_18> webView_;
   std::vector<std::string> ownOrigins_;
   AskFrame askFrame_;
   EventRegistrationToken starting_{};

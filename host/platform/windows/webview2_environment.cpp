@@ -50,8 +50,8 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
 
 }  // namespace
 
-ICoreWebView2EnvironmentOptions* makeEnvironmentOptions(const std::wstring& browserArguments) {
-  return new EnvironmentOptions(browserArguments);
+Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> makeEnvironmentOptions(const std::wstring& browserArguments) {
+  return adopt<ICoreWebView2EnvironmentOptions>(new EnvironmentOptions(browserArguments));
 }
 
 EnvironmentFactory loaderEnvironmentFactory(const std::filesystem::path& programFolder) {

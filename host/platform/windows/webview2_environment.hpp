@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <WebView2.h>
+#include <wrl/client.h>
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,6 @@ EnvironmentFactory loaderEnvironmentFactory(const std::filesystem::path& program
 
 // The options the environment is created with: the browser switches, as one text, and the runtime version the
 // program needs at least.
-ICoreWebView2EnvironmentOptions* makeEnvironmentOptions(const std::wstring& browserArguments);
+Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> makeEnvironmentOptions(const std::wstring& browserArguments);
 
 }  // namespace palumeno::platform::windowsos

@@ -47,59 +47,51 @@ const char* permissionName(COREWEBVIEW2_PERMISSION_KIND kind) {
 
 PagePolicies::PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGrant> grants)
     : webView_(webView), grants_(std::move(grants)) {
-  webView_->AddRef();
   auto keep = [this](HRESULT result) {
     if (FAILED(result) && SUCCEEDED(status_)) status_ = result;
   };
   // The one window is the till: a page's window.open or a link aimed at a new window opens nothing.
-  auto* newWindow =
+  auto newWindow =
       Callback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>::make(
           [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) { return args->put_Handled(TRUE); });
-  keep(webView_->add_NewWindowRequested(newWindow, &newWindow_));
-  newWindow->Release();
+  keep(webView_->add_NewWindowRequested(newWindow.Get(), &newWindow_));
 
-  auto* permission =
+  auto permission =
       Callback<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>::make(
           [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) { return onPermission(args); });
-  keep(webView_->add_PermissionRequested(permission, &permission_));
-  permission->Release();
+  keep(webView_->add_PermissionRequested(permission.Get(), &permission_));
 
   // mailto:, tel: or a program's own scheme is never handed to the desktop from a page, and no prompt asks;
   // opening things outside is the link service's job.
-  auto* outside =
+  auto outside =
       Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2LaunchingExternalUriSchemeEventArgs>::
           make([](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
             return args->put_Cancel(TRUE);
           });
-  keep(webView_->add_LaunchingExternalUriScheme(outside, &outsideScheme_));
-  outside->Release();
+  keep(webView_->add_LaunchingExternalUriScheme(outside.Get(), &outsideScheme_));
 
   // With the engine's own dialogs off, a dialog that is not accepted counts as dismissed. Leaving a page is the
   // host's to decide: no page holds a reload or the window's close with its question.
-  auto* dialog =
-      Callback<ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2ScriptDialogOpeningEventArgs>::make(
-          [](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
-            COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
-            if (SUCCEEDED(args->get_Kind(&kind)) && kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD)
-              return args->Accept();
-            return S_OK;
-          });
-  keep(webView_->add_ScriptDialogOpening(dialog, &dialog_));
-  dialog->Release();
+  auto dialog = Callback<ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2ScriptDialogOpeningEventArgs>::make(
+      [](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+        COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
+        if (SUCCEEDED(args->get_Kind(&kind)) && kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD)
+          return args->Accept();
+        return S_OK;
+      });
+  keep(webView_->add_ScriptDialogOpening(dialog.Get(), &dialog_));
 
   // The engine's menu (back, reload, save, print, the page's source, inspect) is a browser's way out of the till.
   // The host's script in every document holds it back and draws the field menu instead; this holds it back where
   // that script did not run.
-  auto* menu =
-      Callback<ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2ContextMenuRequestedEventArgs>::make(
-          [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) { return args->put_Handled(TRUE); });
-  keep(webView_->add_ContextMenuRequested(menu, &contextMenu_));
-  menu->Release();
+  auto menu = Callback<ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2ContextMenuRequestedEventArgs>::make(
+      [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) { return args->put_Handled(TRUE); });
+  keep(webView_->add_ContextMenuRequested(menu.Get(), &contextMenu_));
 
   // The top document is the shell page or the service's: never one of the engine's own pages, whoever asks. Nor the
   // blank one: this window never sends its top document there (its first document is the runtime's own, before any
   // navigation).
-  auto* navigation =
+  auto navigation =
       Callback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>::make(
           [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             LPWSTR address = nullptr;
@@ -109,8 +101,7 @@ PagePolicies::PagePolicies(ICoreWebView2_18* webView, std::vector<PermissionGran
             // An address the runtime does not tell is not let through either.
             return !read || engine::internalAddress(text) ? args->put_Cancel(TRUE) : S_OK;
           });
-  keep(webView_->add_NavigationStarting(navigation, &navigation_));
-  navigation->Release();
+  keep(webView_->add_NavigationStarting(navigation.Get(), &navigation_));
 }
 
 PagePolicies::~PagePolicies() {
@@ -120,7 +111,6 @@ PagePolicies::~PagePolicies() {
   webView_->remove_ScriptDialogOpening(dialog_);
   webView_->remove_ContextMenuRequested(contextMenu_);
   webView_->remove_NavigationStarting(navigation_);
-  webView_->Release();
 }
 
 // What the host grants is granted, to the framed origin under the top document's; everything else is refused

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <WebView2.h>
+#include <wrl/client.h>
 
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ class PagePolicies {
  private:
   HRESULT onPermission(ICoreWebView2PermissionRequestedEventArgs* args) const;
 
-  ICoreWebView2_18* webView_;
+  Microsoft::WRL::ComPtr<ICoreWebView2_18> webView_;
   std::vector<PermissionGrant> grants_;
   EventRegistrationToken newWindow_{}, permission_{}, outsideScheme_{}, dialog_{}, contextMenu_{}, navigation_{};
   HRESULT status_ = S_OK;

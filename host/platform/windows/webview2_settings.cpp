@@ -1,15 +1,17 @@
 #include "platform/windows/webview2_settings.hpp"
 #include "platform/windows/webview2_uuids.hpp"
 
+#include <wrl/client.h>
+
 #include <initializer_list>
 
 namespace palumeno::platform::windowsos {
 namespace {
 
 template <typename Interface>
-Interface* as(ICoreWebView2Settings* settings) {
-  Interface* found = nullptr;
-  if (FAILED(settings->QueryInterface(__uuidof(Interface), reinterpret_cast<void**>(&found)))) return nullptr;
+Microsoft::WRL::ComPtr<Interface> as(ICoreWebView2Settings* settings) {
+  Microsoft::WRL::ComPtr<Interface> found;
+  if (FAILED(settings->QueryInterface(IID_PPV_ARGS(&found)))) return nullptr;
   return found;
 }
 
@@ -32,27 +34,23 @@ HRESULT applyViewSettings(ICoreWebView2Settings* settings, const ViewSettings& w
   // The keys a web view keeps (reload, find, print, back and forward) work as on Linux; those that would open
   // browser interface are held back by the host's key guard in every frame, and the developer keys by the
   // developer tools' setting. A runtime without this setting is older than the program supports.
-  if (auto* keys = as<ICoreWebView2Settings3>(settings)) {
+  if (auto keys = as<ICoreWebView2Settings3>(settings)) {
     apply({keys->put_AreBrowserAcceleratorKeysEnabled(TRUE)});
-    keys->Release();
   } else {
     apply({E_NOINTERFACE});
   }
   // A till offers to save no password: whoever stands at it next would sign in with it. Form autofill is the
   // window's setting, as the engine's own default is on Linux.
-  if (auto* autofill = as<ICoreWebView2Settings4>(settings)) {
+  if (auto autofill = as<ICoreWebView2Settings4>(settings)) {
     apply({autofill->put_IsPasswordAutosaveEnabled(FALSE),
            autofill->put_IsGeneralAutofillEnabled(wanted.autofill ? TRUE : FALSE)});
-    autofill->Release();
   }
-  if (auto* pinch = as<ICoreWebView2Settings5>(settings)) {
+  if (auto pinch = as<ICoreWebView2Settings5>(settings)) {
     apply({pinch->put_IsPinchZoomEnabled(wanted.zoom ? TRUE : FALSE)});
-    pinch->Release();
   }
   // A swipe on a touch screen would go back in the history, away from the till.
-  if (auto* swipe = as<ICoreWebView2Settings6>(settings)) {
+  if (auto swipe = as<ICoreWebView2Settings6>(settings)) {
     apply({swipe->put_IsSwipeNavigationEnabled(FALSE)});
-    swipe->Release();
   }
   return first;
 }

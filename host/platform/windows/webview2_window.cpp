@@ -20,6 +20,7 @@ namespace {
 
 using engine::DevToolsReply;
 using engine::Json;
+using Microsoft::WRL::ComPtr;
 
 std::string described(HRESULT result) { return osError(static_cast<std::uint32_t>(result)).message; }
 
@@ -50,15 +51,14 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::open(EventLoop& loop, En
 }
 
 void WebView2Window::createEnvironment(EnvironmentFactory environments) {
-  auto* options = makeEnvironmentOptions(webView2BrowserArguments(webView_.engineSwitches));
-  auto* created =
+  ComPtr<ICoreWebView2EnvironmentOptions> options =
+      makeEnvironmentOptions(webView2BrowserArguments(webView_.engineSwitches));
+  auto created =
       ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>::make(
           [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result, ICoreWebView2Environment* environment) {
             return alive.lock() ? onEnvironment(result, environment) : S_OK;
           });
-  const HRESULT started = environments(webView_.profileDir.c_str(), options, created);
-  created->Release();
-  options->Release();
+  const HRESULT started = environments(webView_.profileDir.c_str(), options.Get(), created.Get());
   // Not from inside open(): the host has no window to hear of it yet.
   if (FAILED(started))
     loop_.post([this, started, alive = std::weak_ptr<bool>(alive_)] {
@@ -73,14 +73,12 @@ HRESULT WebView2Window::onEnvironment(HRESULT result, ICoreWebView2Environment* 
     return S_OK;
   }
   environment_ = environment;
-  environment_->AddRef();
-  auto* created =
+  auto created =
       ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
           [this, alive = std::weak_ptr<bool>(alive_)](HRESULT done, ICoreWebView2Controller* controller) {
             return alive.lock() ? onController(done, controller) : S_OK;
           });
-  const HRESULT started = environment_->CreateCoreWebView2Controller(mainWindow_->handle(), created);
-  created->Release();
+  const HRESULT started = environment_->CreateCoreWebView2Controller(mainWindow_->handle(), created.Get());
   if (FAILED(started)) fail("cannot create the web view: " + described(started));
   return S_OK;
 }
@@ -92,24 +90,23 @@ HRESULT WebView2Window::onController(HRESULT result, ICoreWebView2Controller* co
     return S_OK;
   }
   controller_ = controller;
-  controller_->AddRef();
   controller_->put_Bounds(mainWindow_->clientArea());
   controller_->put_IsVisible(TRUE);
   if (window_.dragDropEnabled) {
     dropTarget_ = FileDropTarget::make(mainWindow_->handle(), [this](const FileDrag& drag) {
       if (!finished_ && events_.fileDrag) events_.fileDrag(drag);
     });
-    takeOverDrops(mainWindow_->handle(), dropTarget_, dropWindows_);
+    takeOverDrops(mainWindow_->handle(), dropTarget_.Get(), dropWindows_);
   }
-  ICoreWebView2* core = nullptr;
+  ComPtr<ICoreWebView2> core;
   if (FAILED(controller_->get_CoreWebView2(&core)) || !core) {
     fail("the web view has no content");
     return S_OK;
   }
-  const HRESULT recent = core->QueryInterface(__uuidof(ICoreWebView2_18), reinterpret_cast<void**>(&view_));
-  core->Release();
+  const HRESULT recent = core.As(&view_);
+  core.Reset();
   if (FAILED(recent)) {
-    view_ = nullptr;
+    view_.Reset();
     fail(std::string("the WebView2 runtime is too old: this program needs version ") + kMinimumWebView2Runtime +
          " or later");
     return S_OK;
@@ -119,36 +116,36 @@ HRESULT WebView2Window::onController(HRESULT result, ICoreWebView2Controller* co
 }
 
 void WebView2Window::setUpWebView() {
-  ICoreWebView2Settings* settings = nullptr;
+  ComPtr<ICoreWebView2Settings> settings;
   HRESULT applied = view_->get_Settings(&settings);
   if (SUCCEEDED(applied) && settings)
-    applied = applyViewSettings(settings, {.devTools = webView_.devTools,
-                                           .zoom = window_.zoomHotkeysEnabled,
-                                           .autofill = window_.generalAutofillEnabled});
-  if (settings) settings->Release();
+    applied = applyViewSettings(settings.Get(), {.devTools = webView_.devTools,
+                                                 .zoom = window_.zoomHotkeysEnabled,
+                                                 .autofill = window_.generalAutofillEnabled});
+  settings.Reset();
   if (FAILED(applied)) return fail("cannot set up the web view: " + described(applied));
 
-  policies_ = std::make_unique<PagePolicies>(view_, webView_.permissionGrants);
+  policies_ = std::make_unique<PagePolicies>(view_.Get(), webView_.permissionGrants);
   if (FAILED(policies_->status())) return fail("cannot set up the web view: " + described(policies_->status()));
 
-  auto* failed =
+  auto failed =
       ComCallback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>::make(
           [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
             onProcessFailed(args);
             return S_OK;
           });
-  view_->add_ProcessFailed(failed, &processFailed_);
-  failed->Release();
+  view_->add_ProcessFailed(failed.Get(), &processFailed_);
 
   channel_ = std::make_unique<WebView2DevToolsChannel>(
-      view_, protocolEvents(), [this](const std::string& method, const Json& params, const std::string& sessionId) {
+      view_.Get(), protocolEvents(),
+      [this](const std::string& method, const Json& params, const std::string& sessionId) {
         onEvent(method, params, sessionId);
       });
   // The shell page's own origin and the framed service's are the ones that may save a file.
   std::vector<std::string> ownOrigins = webView_.patientOrigins;
   if (auto start = parseUrl(webView_.startUrl)) ownOrigins.push_back(start->origin());
   downloads_ = std::make_unique<WebView2Downloads>(
-      loop_, view_, std::move(ownOrigins),
+      loop_, view_.Get(), std::move(ownOrigins),
       [this](const std::string& frameId, const std::string& script, std::function<void(const Json*)> done) {
         engine::askHostWorld(*channel_, documents_, frameId, script, std::move(done));
       });
@@ -355,22 +352,18 @@ void WebView2Window::release() {
   policies_.reset();
   if (view_) {
     view_->remove_ProcessFailed(processFailed_);
-    view_->Release();
-    view_ = nullptr;
+    view_.Reset();
   }
   channel_.reset();
   for (HWND window : std::exchange(dropWindows_, {}))
     if (IsWindow(window)) RevokeDragDrop(window);
-  if (dropTarget_) std::exchange(dropTarget_, nullptr)->Release();
+  dropTarget_.Reset();
+  // The controller is closed before the environment it came from goes.
   if (controller_) {
     controller_->Close();
-    controller_->Release();
-    controller_ = nullptr;
+    controller_.Reset();
   }
-  if (environment_) {
-    environment_->Release();
-    environment_ = nullptr;
-  }
+  environment_.Reset();
   mainWindow_.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <WebView2.h>
+#include <wrl/client.h>
 
 #include <filesystem>
 #include <functional>
@@ -93,12 +94,12 @@ class WebView2Window final : public WebViewWindow {
   WindowEvents events_;
   engine::StuckPages::Limits limits_;
   std::unique_ptr<MainWindow> mainWindow_;
-  ICoreWebView2Environment* environment_ = nullptr;
-  ICoreWebView2Controller* controller_ = nullptr;
-  ICoreWebView2_18* view_ = nullptr;
+  Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
+  Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
+  Microsoft::WRL::ComPtr<ICoreWebView2_18> view_;
   EventRegistrationToken processFailed_{};
   // When the window takes drops over: the host's drop target, and the web view's windows it is registered on.
-  FileDropTarget* dropTarget_ = nullptr;
+  Microsoft::WRL::ComPtr<FileDropTarget> dropTarget_;
   std::set<HWND> dropWindows_;
   std::unique_ptr<PagePolicies> policies_;
   std::unique_ptr<WebView2Downloads> downloads_;

@@ -26,7 +26,7 @@ void WebView2Window::onEvent(const std::string& method, const Json& params, cons
   if (finished_) return;
   // The web view makes some of its windows only as its first documents load: drops are taken over there too.
   if (dropTarget_ && method == "Page.loadEventFired" && sessionId == page_.sessionId)
-    takeOverDrops(mainWindow_->handle(), dropTarget_, dropWindows_);
+    takeOverDrops(mainWindow_->handle(), dropTarget_.Get(), dropWindows_);
   if (pageDocuments_->onEvent(method, params, sessionId)) return;
   if (auto handler = handlers.find(method); handler != handlers.end()) handler->second(*this, params, sessionId);
 }
