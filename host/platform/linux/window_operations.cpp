@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -134,20 +135,37 @@ void WindowOperations::status(std::function<void(Result<WindowStatus>)> done) {
 // They are found in the engine's list of targets rather than by asking for the page's own: while their window is
 // still coming up the engine may not yet name them as the page's, and a second window would be asked for instead
 // of the first being closed. The window shows one page, so every developer-tools window is its (their frames
-// are targets too, and close with it).
+// are targets too, and close with it). A window that has just closed stays in the list for a moment after the
+// engine has forgotten it, and closing it fails: when none of those listed could be closed, none was open.
 void WindowOperations::toggleDevTools(std::function<void(Result<Unit>)> done) {
   if (!devTools_) return done(Error{"developer tools are not available in this build"});
   connection_.send("Target.getTargets", {}, {}, [this, done](const DevToolsReply& reply) {
+    if (wiring_.finished()) return done(Error{"the window is closed"});
     if (!reply.ok) return done(Error{reply.error});
     std::vector<std::string> open;
     const Json infos = reply.result.value("targetInfos", Json::array());
     for (const Json& info : infos.is_array() ? infos : Json::array())
       if (info.is_object() && info.value("url", "").starts_with("devtools://") && info.value("type", "") != "iframe")
         open.push_back(info.value("targetId", ""));
-    auto answered = [done](const DevToolsReply& r) { r.ok ? done(Unit{}) : done(Error{r.error}); };
-    if (open.empty()) return connection_.send("Target.openDevTools", {{"targetId", page_.targetId}}, {}, answered);
-    for (std::size_t i = 0; i + 1 < open.size(); ++i) connection_.send("Target.closeTarget", {{"targetId", open[i]}});
-    connection_.send("Target.closeTarget", {{"targetId", open.back()}}, {}, answered);
+    auto openThem = [this, done] {
+      connection_.send("Target.openDevTools", {{"targetId", page_.targetId}}, {},
+                       [done](const DevToolsReply& r) { r.ok ? done(Unit{}) : done(Error{r.error}); });
+    };
+    if (open.empty()) return openThem();
+    struct Closing {
+      std::size_t left;
+      bool closed = false;
+    };
+    auto closing = std::make_shared<Closing>(Closing{open.size()});
+    for (const auto& id : open)
+      connection_.send("Target.closeTarget", {{"targetId", id}}, {},
+                       [this, done, openThem, closing](const DevToolsReply& r) {
+                         closing->closed = closing->closed || r.ok;
+                         if (--closing->left > 0) return;
+                         if (closing->closed) return done(Unit{});
+                         if (wiring_.finished()) return done(Error{"the window is closed"});
+                         openThem();
+                       });
   });
 }
 
