@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -75,10 +76,13 @@ class UpdateHandOver : public ::testing::Test {
     ASSERT_GE(program, 0);
     if (program == 0) {
       becomeTheCashier();
-      LinuxSystem system(fs::path(PALUMENO_UPDATE_STEP));
+      LinuxSystem system(step_);
       auto launched = system.launchInstaller(
           {root_ / "work/palumeno.deb", publicKey_, signature_, installCommand, root_ / "program", arguments_});
-      if (!launched) _exit(3);
+      if (!launched) {
+        std::fprintf(stderr, "the hand-over was refused: %s\n", launched.error().c_str());
+        _exit(3);
+      }
       std::this_thread::sleep_for(300ms);
       meanwhile();
       testing::writeFile(root_ / "ended", "ended");
@@ -107,6 +111,7 @@ class UpdateHandOver : public ::testing::Test {
 
   testing::TempFolder temp_;
   fs::path root_ = temp_.path();
+  fs::path step_ = PALUMENO_UPDATE_STEP;
   std::string publicKey_, signature_;
   const std::vector<std::string> arguments_{"--till", "7", "", "ü b", "$(touch x)"};
 };
@@ -206,6 +211,13 @@ TEST_F(UpdateHandOver, WithoutTheAdministratorsRightsItAsksPkexecAndLogsWhyNothi
   constexpr uid_t kNobody = 65534;
   const fs::path tools = root_ / "tools";
   fs::create_directory(tools);
+  // The cashier may not reach the build's folder (a checkout in a folder only root can open): the step runs from a
+  // copy of the administrator's own that anyone may run, as an installed one would.
+  testing::TempFolder installed("palumeno-step");
+  fs::permissions(installed.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  step_ = installed.path() / "palumeno-update-step";
+  fs::copy_file(PALUMENO_UPDATE_STEP, step_);
   const struct {
     const char* what;
     const char* pkexec;  // the stand-in's script; none when pkexec is missing
@@ -236,6 +248,7 @@ TEST_F(UpdateHandOver, WithoutTheAdministratorsRightsItAsksPkexecAndLogsWhyNothi
           setenv("PATH", (tools.string() + ":/usr/bin:/bin").c_str(), 1);
           if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(4);
         });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(restartedWith()) << log();
     EXPECT_NE(log().find(c.line), std::string::npos) << log();
     EXPECT_EQ(fs::exists(root_ / "installed"), c.pkexec && std::string(c.pkexec).starts_with("exec")) << log();
