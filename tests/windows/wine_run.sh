@@ -6,6 +6,13 @@
 # which ctest sets inside the build folder), or PALUMENO_WINEPREFIX. scripts/test-windows.sh makes it and starts
 # its wineserver detached before ctest runs: a wineserver started from here would keep ctest's pipes open and
 # ctest would wait for it forever.
+#
+# Wine sometimes refuses to start a program at all. Debian's Wine has no preloader, so now and then the address
+# space of the new process already holds something where Wine must put the shared user data; it then ends in a few
+# milliseconds with status 1, before the program's first instruction. A missing program or DLL ends it with status
+# 53. Either way Wine says why in a line of its own that starts with "wine: ", and the program has written nothing.
+# Such a start is tried again a few times, a moment apart; one that never happens is reported as that, not as
+# the program's failure.
 set -eu
 
 if [ -z "${PALUMENO_WINEPREFIX:-}" ]; then
@@ -23,7 +30,40 @@ if [ ! -f "$PALUMENO_WINEPREFIX/system.reg" ]; then
 fi
 
 export WINEPREFIX="$PALUMENO_WINEPREFIX"
-export WINEDEBUG=-all
+# Quiet, except for the reason Wine gives when it cannot map the shared user data.
+export WINEDEBUG=-all,err+virtual
 # No Mono or Gecko installer prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-exec wine "$@"
+
+attempts=${PALUMENO_WINE_START_ATTEMPTS:-4}
+# What the program writes still flows on at once; a copy of it tells whether it ever started.
+seen=$(mktemp -d "${TMPDIR:-/tmp}/palumeno-wine-run-XXXXXX")
+trap 'rm -rf "$seen"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+mkfifo "$seen/out.pipe" "$seen/err.pipe"
+
+# Wine refused the start: it ended the program with its own reason, before the program wrote anything.
+refused() {
+  [ "$1" -ne 0 ] && [ ! -s "$seen/out" ] && grep -q '^\(err:[^ ]* \)\{0,1\}wine: ' "$seen/err"
+}
+
+attempt=1
+while :; do
+  tee "$seen/out" <"$seen/out.pipe" &
+  out_copy=$!
+  tee "$seen/err" <"$seen/err.pipe" >&2 &
+  err_copy=$!
+  status=0
+  wine "$@" >"$seen/out.pipe" 2>"$seen/err.pipe" || status=$?
+  wait "$out_copy" "$err_copy" || true
+  refused "$status" || exit "$status"
+  reason=$(grep '^\(err:[^ ]* \)\{0,1\}wine: ' "$seen/err" | head -n 1)
+  if [ "$attempt" -ge "$attempts" ]; then
+    echo "wine_run.sh: Wine could not start $1 in $attempts attempts (status $status: $reason)" >&2
+    exit "$status"
+  fi
+  echo "wine_run.sh: Wine did not start $1 (status $status: $reason); trying again" >&2
+  attempt=$((attempt + 1))
+  sleep 1
+done
