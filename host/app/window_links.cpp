@@ -7,10 +7,9 @@
 namespace palumeno {
 
 void WindowPageLink::runScript(const std::string& frameId, const std::string& script) {
-  auto run = [this, alive = alive_, frameId, script] {
-    if (!*alive) return;
+  auto run = whileAlive_([this, frameId, script] {
     if (auto* window = window_()) window->evaluate(script, frameId, [](Result<std::string>) {});
-  };
+  });
   // Calls answered on the main thread are answered at once; a hop through the loop would only add a wait.
   if (loop_.onMainThread()) return run();
   loop_.post(std::move(run));

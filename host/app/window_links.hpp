@@ -12,6 +12,7 @@
 #include "platform/event_loop.hpp"
 #include "platform/web_view_window.hpp"
 #include "services/dialog/dialog_commands.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno {
 
@@ -21,7 +22,7 @@ using WindowLookup = std::function<platform::WebViewWindow*()>;
 class WindowPageLink final : public bridge::PageLink {
  public:
   WindowPageLink(platform::EventLoop& loop, WindowLookup window) : loop_(loop), window_(std::move(window)) {}
-  ~WindowPageLink() override { *alive_ = false; }
+  ~WindowPageLink() override = default;
   void runScript(const std::string& frameId, const std::string& script) override;
 
  private:
@@ -29,7 +30,7 @@ class WindowPageLink final : public bridge::PageLink {
   WindowLookup window_;
   // Answers given as the program ends (a dialog's wait ended) are posted to a loop that has stopped; should
   // that loop's context ever run again, they find the link gone and do nothing.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 class WindowControlLink final : public bridge::WindowControl {

@@ -7,7 +7,7 @@ namespace palumeno::platform::engine {
 BusyFrames::BusyFrames(EventLoop& loop, std::chrono::milliseconds grace, Restart restart)
     : loop_(loop), grace_(grace), restart_(std::move(restart)) {}
 
-BusyFrames::~BusyFrames() { *alive_ = false; }
+BusyFrames::~BusyFrames() = default;
 
 void BusyFrames::busy(const std::string& sessionId, const std::string& frameId) {
   Busy& entry = sessions_[sessionId];
@@ -18,14 +18,13 @@ void BusyFrames::busy(const std::string& sessionId, const std::string& frameId) 
 void BusyFrames::startGrace(const std::string& sessionId, Busy& entry) {
   // A later period, or an answer, makes this one's end count for nothing.
   unsigned generation = entry.generation = ++generations_;
-  loop_.postDelayed(grace_, [this, sessionId, generation, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock()) return;
-    auto it = sessions_.find(sessionId);
-    if (it == sessions_.end() || it->second.generation != generation) return;
-    std::string frameId = std::move(it->second.frameId);
-    sessions_.erase(it);
-    restart_(sessionId, frameId);
-  });
+  loop_.postDelayed(grace_, whileAlive_([this, sessionId, generation] {
+                      auto it = sessions_.find(sessionId);
+                      if (it == sessions_.end() || it->second.generation != generation) return;
+                      std::string frameId = std::move(it->second.frameId);
+                      sessions_.erase(it);
+                      restart_(sessionId, frameId);
+                    }));
 }
 
 std::optional<std::string> BusyFrames::settled(const std::string& sessionId) {

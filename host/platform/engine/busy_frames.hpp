@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/event_loop.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::engine {
 
@@ -44,7 +45,7 @@ class BusyFrames {
   Restart restart_;
   std::map<std::string, Busy> sessions_;
   unsigned generations_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::engine

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxHeld = 16;
 CloseRequests::CloseRequests(EventLoop& loop, DevToolsChannel& connection, const PageTarget& page, Wiring wiring)
     : loop_(loop), connection_(connection), page_(page), wiring_(std::move(wiring)) {}
 
-CloseRequests::~CloseRequests() { *alive_ = false; }
+CloseRequests::~CloseRequests() = default;
 
 void CloseRequests::onNavigationAnnounced(const Json& params) {
   std::string frameId = params.value("frameId", "");
@@ -61,14 +61,14 @@ void CloseRequests::onBeforeUnload(const Json& params, const std::string& sessio
   // Beyond the cap a question is let through: taken for a close, it would close the till.
   if (held_.size() >= kMaxHeld) return answer(question, true);
   held_.push_back(question);
-  loop_.postDelayed(kAnnouncementWait, [this, number = question.number, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock()) return;
-    auto held = std::find_if(held_.begin(), held_.end(), [number](const Question& q) { return q.number == number; });
-    if (held == held_.end()) return;
-    Question unexplained = *held;
-    held_.erase(held);
-    answer(unexplained, false);
-  });
+  loop_.postDelayed(kAnnouncementWait, whileAlive_([this, number = question.number] {
+                      auto held = std::find_if(held_.begin(), held_.end(),
+                                               [number](const Question& q) { return q.number == number; });
+                      if (held == held_.end()) return;
+                      Question unexplained = *held;
+                      held_.erase(held);
+                      answer(unexplained, false);
+                    }));
 }
 
 void CloseRequests::answer(const Question& question, bool leaving) {
@@ -78,10 +78,10 @@ void CloseRequests::answer(const Question& question, bool leaving) {
   if (wiring_.requested) wiring_.requested();
   // The top document runs what the host sent it in order: once it answers this, the listeners have run.
   auto once = std::make_shared<bool>(false);
-  auto close = [this, once, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock() || std::exchange(*once, true)) return;
+  auto close = whileAlive_([this, once] {
+    if (std::exchange(*once, true)) return;
     closeWindow();
-  };
+  });
   connection_.send("Runtime.evaluate", {{"expression", "0"}}, page_.sessionId,
                    [close](const DevToolsReply&) { close(); });
   loop_.postDelayed(kCloseListenersGrace, close);

@@ -21,6 +21,7 @@
 #include "platform/event_loop.hpp"
 #include "platform/engine/devtools_channel.hpp"
 #include "platform/engine/page_target.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::engine {
 
@@ -64,7 +65,7 @@ class CloseRequests {
   std::vector<Question> held_;
   std::uint64_t questions_ = 0;
   bool closing_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::engine

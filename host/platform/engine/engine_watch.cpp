@@ -22,12 +22,10 @@ EngineWatch::EngineWatch(EventLoop& loop, DevToolsChannel& connection, Limits li
       browserHung_(std::move(browserHung)),
       rendererHung_(std::move(rendererHung)),
       rendererAnswered_(std::move(rendererAnswered)) {
-  loop_.postDelayed(kTick, [this, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock()) tick();
-  });
+  loop_.postDelayed(kTick, whileAlive_([this] { tick(); }));
 }
 
-EngineWatch::~EngineWatch() { *alive_ = false; }
+EngineWatch::~EngineWatch() = default;
 
 void EngineWatch::watch(const std::string& sessionId) { renderers_.try_emplace(sessionId); }
 
@@ -48,15 +46,14 @@ void EngineWatch::ask(const std::string& sessionId, Probe& probe) {
   unsigned generation = ++probe.generation;
   // Any answer will do, an error included: a renderer that answers is alive, and a page that went away is the
   // business of whoever saw it go.
-  auto answered = [this, sessionId, generation, alive = std::weak_ptr<bool>(alive_)](const DevToolsReply&) {
-    if (!alive.lock()) return;
+  auto answered = whileAlive_([this, sessionId, generation](const DevToolsReply&) {
     Probe* probe = sessionId.empty() ? &browser_ : nullptr;
     if (!probe)
       if (auto it = renderers_.find(sessionId); it != renderers_.end()) probe = &it->second;
     if (!probe || probe->generation != generation) return;
     probe->waiting = false;
     if (std::exchange(probe->hung, false)) rendererAnswered_(sessionId);
-  };
+  });
   if (sessionId.empty())
     connection_.send("Browser.getVersion", {}, {}, answered);
   else
@@ -91,9 +88,7 @@ void EngineWatch::tick() {
     it->second.hung = true;
     rendererHung_(sessionId);
   }
-  loop_.postDelayed(kTick, [this, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock()) tick();
-  });
+  loop_.postDelayed(kTick, whileAlive_([this] { tick(); }));
 }
 
 }  // namespace palumeno::platform::engine

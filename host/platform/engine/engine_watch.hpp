@@ -10,6 +10,7 @@
 
 #include "platform/event_loop.hpp"
 #include "platform/engine/devtools_channel.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::engine {
 
@@ -52,7 +53,7 @@ class EngineWatch {
   Probe browser_;
   std::chrono::steady_clock::time_point lastTick_ = std::chrono::steady_clock::now();
   std::map<std::string, Probe> renderers_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::engine

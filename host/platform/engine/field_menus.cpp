@@ -7,16 +7,15 @@ namespace palumeno::platform::engine {
 FieldMenus::FieldMenus(DevToolsChannel& connection, const PageTarget& page, Show show)
     : connection_(connection), page_(page), show_(std::move(show)) {}
 
-FieldMenus::~FieldMenus() { *alive_ = false; }
+FieldMenus::~FieldMenus() = default;
 
 void FieldMenus::onRequest(const FieldState& field) {
   if (open_ || !show_) return;
   open_ = true;
-  show_(field, [this, alive = std::weak_ptr<bool>(alive_)](std::optional<FieldAction> action) {
-    if (!alive.lock()) return;
-    open_ = false;
-    if (action) act(*action);
-  });
+  show_(field, whileAlive_([this](std::optional<FieldAction> action) {
+          open_ = false;
+          if (action) act(*action);
+        }));
 }
 
 // Sent to the top page, whose engine hands keys to the focused frame: the field the menu was opened on keeps the

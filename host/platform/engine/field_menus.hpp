@@ -9,6 +9,7 @@
 #include "platform/engine/devtools_channel.hpp"
 #include "platform/engine/field_menu.hpp"
 #include "platform/engine/page_target.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::engine {
 
@@ -32,7 +33,7 @@ class FieldMenus {
   const PageTarget& page_;
   Show show_;
   bool open_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::engine

@@ -21,7 +21,7 @@ FileDrags::FileDrags(EventLoop& loop, DevToolsChannel& connection, bool enabled,
                      Wiring wiring)
     : loop_(loop), connection_(connection), enabled_(enabled), events_(events), wiring_(std::move(wiring)) {}
 
-FileDrags::~FileDrags() { *alive_ = false; }
+FileDrags::~FileDrags() = default;
 
 void FileDrags::onReport(const Json& report, const std::string& sessionId, int contextId, bool top) {
   if (!enabled_ || !events_.fileDrag) return;
@@ -29,23 +29,22 @@ void FileDrags::onReport(const Json& report, const std::string& sessionId, int c
   if (kind == "leave") {
     if (!dragInside_) return;
     unsigned generation = ++dragGeneration_;
-    loop_.postDelayed(kDragLeaveGrace, [this, generation, alive = std::weak_ptr<bool>(alive_)] {
-      if (!alive.lock() || wiring_.finished() || generation != dragGeneration_ || !dragInside_) return;
-      dragInside_ = false;
-      queueDrag(FileDrag{FileDrag::Kind::Leave, {}, 0, 0}, true);
-    });
+    loop_.postDelayed(kDragLeaveGrace, whileAlive_([this, generation] {
+                        if (wiring_.finished() || generation != dragGeneration_ || !dragInside_) return;
+                        dragInside_ = false;
+                        queueDrag(FileDrag{FileDrag::Kind::Leave, {}, 0, 0}, true);
+                      }));
     return;
   }
   if (kind != "enter" && kind != "over" && kind != "drop") return;
   ++dragGeneration_;
   auto [x, y] = dragPosition(report, top);
-  auto fill = [this, alive = std::weak_ptr<bool>(alive_)](std::shared_ptr<QueuedDrag> queued) {
-    return [this, alive, queued](std::vector<std::string> paths) {
-      if (!alive.lock()) return;
+  auto fill = [this](std::shared_ptr<QueuedDrag> queued) {
+    return whileAlive_([this, queued](std::vector<std::string> paths) {
       queued->drag.paths = std::move(paths);
       queued->ready = true;
       flushDrags();
-    };
+    });
   };
   if (kind == "drop") {
     dragInside_ = false;

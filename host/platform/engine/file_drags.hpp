@@ -13,6 +13,7 @@
 #include "platform/engine/devtools_channel.hpp"
 #include "platform/engine/view_metrics.hpp"
 #include "platform/web_view_window.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::engine {
 
@@ -55,7 +56,7 @@ class FileDrags {
   std::deque<std::shared_ptr<QueuedDrag>> dragQueue_;
   bool dragInside_ = false;
   unsigned dragGeneration_ = 0;  // a leave waits a moment; anything newer cancels it
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::engine

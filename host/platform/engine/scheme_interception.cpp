@@ -23,7 +23,7 @@ SchemeInterception::SchemeInterception(EventLoop& loop, DevToolsChannel& connect
                                        const WebViewSpec& webView, std::function<bool()> finished)
     : loop_(loop), connection_(connection), page_(page), webView_(webView), finished_(std::move(finished)) {}
 
-SchemeInterception::~SchemeInterception() { *alive_ = false; }
+SchemeInterception::~SchemeInterception() = default;
 
 void SchemeInterception::enable(const std::string& sessionId, std::function<void()> enabled) {
   // Browser-level interception sees the requests of every frame, out-of-process ones included; a page's session
@@ -50,13 +50,13 @@ void SchemeInterception::loadShellPage() {
 void SchemeInterception::sendShellPage(std::uint64_t load, int attempt) {
   // A document that took the top's place for a moment may still be settling when the host sends the shell page
   // back, and the engine then drops the host's navigation; it is sent again, unless a newer one took its place.
-  auto reply = [this, load, attempt, alive = std::weak_ptr<bool>(alive_)](const DevToolsReply& answer) {
-    if (!alive.lock() || load != shellLoads_ || attempt >= kShellPageAttempts || finished_()) return;
+  auto reply = whileAlive_([this, load, attempt](const DevToolsReply& answer) {
+    if (load != shellLoads_ || attempt >= kShellPageAttempts || finished_()) return;
     if (answer.ok && answer.result.value("errorText", "") != "net::ERR_ABORTED") return;
-    loop_.postDelayed(std::chrono::milliseconds(200), [this, load, attempt, alive] {
-      if (alive.lock() && load == shellLoads_) sendShellPage(load, attempt + 1);
-    });
-  };
+    loop_.postDelayed(std::chrono::milliseconds(200), whileAlive_([this, load, attempt] {
+                        if (load == shellLoads_) sendShellPage(load, attempt + 1);
+                      }));
+  });
   connection_.send("Page.navigate", {{"url", webView_.startUrl}}, page_.sessionId, reply);
 }
 
@@ -125,27 +125,27 @@ void SchemeInterception::onRequestPaused(const Json& params, const std::string& 
     }
   };
   auto watch = std::make_shared<AnswerWatch>();
-  watch->unanswered = [this, paused, alive = std::weak_ptr<bool>(alive_), loop = &loop_] {
-    auto hold = [this, paused, alive] {
-      if (alive.lock() && !finished_()) holdUnanswered(paused);
-    };
+  // Both are made here, on the main thread, and run there, however late and from whichever thread they are let go.
+  auto hold = whileAlive_([this, paused] {
+    if (!finished_()) holdUnanswered(paused);
+  });
+  watch->unanswered = [hold, loop = &loop_] {
     if (loop->onMainThread()) return hold();
-    loop->post(std::move(hold));
+    loop->post(hold);
   };
-  Responder respond = [this, requestId, sessionId, alive = std::weak_ptr<bool>(alive_), loop = &loop_,
-                       watch](HttpResponse response) {
+  auto fulfil = whileAlive_([this, requestId, sessionId](const std::shared_ptr<HttpResponse>& response) {
+    if (finished_()) return;
+    Json params = {{"requestId", requestId}, {"responseCode", response->status}, {"responseHeaders", Json::array()}};
+    for (const auto& h : response->headers) params["responseHeaders"].push_back({{"name", h.name}, {"value", h.value}});
+    params["body"] = base64Encode(response->body);  // moved in, not copied
+    connection_.send("Fetch.fulfillRequest", std::move(params), sessionId);
+  });
+  Responder respond = [fulfil, loop = &loop_, watch](HttpResponse response) {
     watch->answered = true;
-    auto fulfil = [this, requestId, sessionId, alive, response = std::move(response)] {
-      if (!alive.lock() || finished_()) return;
-      Json params = {{"requestId", requestId}, {"responseCode", response.status}, {"responseHeaders", Json::array()}};
-      for (const auto& h : response.headers)
-        params["responseHeaders"].push_back({{"name", h.name}, {"value", h.value}});
-      params["body"] = base64Encode(response.body);  // moved in, not copied
-      connection_.send("Fetch.fulfillRequest", std::move(params), sessionId);
-    };
+    auto answer = std::make_shared<HttpResponse>(std::move(response));
     // Answered on the main thread (an asset, a call that ran at once): no need to wait for the loop.
-    if (loop->onMainThread()) return fulfil();
-    loop->post(std::move(fulfil));
+    if (loop->onMainThread()) return fulfil(answer);
+    loop->post([fulfil, answer] { fulfil(answer); });
   };
   scheme->handler(std::move(http), paused.frameId, std::move(respond));
 }

@@ -14,6 +14,7 @@
 #include "platform/engine/devtools_channel.hpp"
 #include "platform/engine/page_target.hpp"
 #include "platform/web_view_window.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::engine {
 
@@ -67,7 +68,7 @@ class SchemeInterception {
   std::deque<Paused> unanswered_;
   std::uint64_t shellLoads_ = 0;  // the host's latest navigation to the shell page
   static constexpr int kShellPageAttempts = 5;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::engine

@@ -38,7 +38,7 @@ StartDocumentWatch::StartDocumentWatch(EventLoop& loop, DevToolsChannel& channel
                                        const WebViewSpec& webView, const WindowEvents& events)
     : loop_(loop), channel_(channel), page_(page), webView_(webView), events_(events) {}
 
-StartDocumentWatch::~StartDocumentWatch() { *alive_ = false; }
+StartDocumentWatch::~StartDocumentWatch() = default;
 
 bool StartDocumentWatch::onRequest(const Json& params, const std::string& sessionId) {
   const std::string requestId = text(params, "requestId"), frameId = text(params, "frameId");
@@ -50,11 +50,12 @@ bool StartDocumentWatch::onRequest(const Json& params, const std::string& sessio
   if (requestId.empty() || (!start && !redirect)) return false;
   load_ = Load{requestId, frameId, false, ++loads_};
   channel_.send("Fetch.continueRequest", {{"requestId", requestId}, {"interceptResponse", true}}, sessionId);
-  loop_.postDelayed(webView_.serviceAnswerPatience, [this, number = load_->number, alive = std::weak_ptr(alive_)] {
-    if (!alive.lock() || !load_ || load_->number != number || load_->answered) return;
-    load_.reset();
-    report(ServiceFault{.kind = ServiceFault::Kind::NoAnswer, .status = 0, .retryAfter = std::nullopt});
-  });
+  loop_.postDelayed(
+      webView_.serviceAnswerPatience, whileAlive_([this, number = load_->number] {
+        if (!load_ || load_->number != number || load_->answered) return;
+        load_.reset();
+        report(ServiceFault{.kind = ServiceFault::Kind::NoAnswer, .status = 0, .retryAfter = std::nullopt});
+      }));
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/engine/page_target.hpp"
 #include "platform/event_loop.hpp"
 #include "platform/web_view_window.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::engine {
 
@@ -57,7 +58,7 @@ class StartDocumentWatch {
   const WindowEvents& events_;
   std::optional<Load> load_;
   std::uint64_t loads_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::engine

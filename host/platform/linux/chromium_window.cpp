@@ -36,12 +36,7 @@ std::string describeExit(int waitStatus) {
 
 ChromiumWindow::ChromiumWindow(EventLoop& loop, const EngineOptions& options, const WindowSpec& window,
                                WebViewSpec webView, WindowEvents events)
-    : loop_(loop),
-      options_(options),
-      window_(window),
-      webView_(std::move(webView)),
-      events_(std::move(events)),
-      alive_(std::make_shared<bool>(true)) {
+    : loop_(loop), options_(options), window_(window), webView_(std::move(webView)), events_(std::move(events)) {
   REQUIRE_MAIN_THREAD(mainThread_);
 }
 
@@ -80,10 +75,9 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
                                  // A stopped renderer hears nothing: it is ended from outside.
                                  .ended =
                                      [w](const std::string&) {
-                                       w->loop_.postDelayed(1s, [w, alive = std::weak_ptr<bool>(w->alive_)] {
-                                         if (alive.lock() && !w->finished_ && w->process_)
-                                           killStoppedDescendants(w->process_->pid());
-                                       });
+                                       w->loop_.postDelayed(1s, w->whileAlive_([w] {
+                                         if (!w->finished_ && w->process_) killStoppedDescendants(w->process_->pid());
+                                       }));
                                      }});
   w->wireParts();
   w->findPageTarget(0);
@@ -139,9 +133,9 @@ void ChromiumWindow::findPageTarget(int attempt) {
       for (const auto& target : reply.result.value("targetInfos", Json::array()))
         if (target.value("type", "") == "page") return attachPage(target.value("targetId", ""));
     if (attempt > 1500) return fail("the web engine opened no window");
-    loop_.postDelayed(20ms, [this, attempt, alive = std::weak_ptr<bool>(alive_)] {
-      if (alive.lock() && !finished_) findPageTarget(attempt + 1);
-    });
+    loop_.postDelayed(20ms, whileAlive_([this, attempt] {
+                        if (!finished_) findPageTarget(attempt + 1);
+                      }));
   });
 }
 
@@ -289,9 +283,7 @@ void ChromiumWindow::onConnectionClosed() {
 }
 
 void ChromiumWindow::failUnlessEngineEnds(const std::string& reason) {
-  loop_.postDelayed(3s, [this, reason, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock()) fail(reason);
-  });
+  loop_.postDelayed(3s, whileAlive_([this, reason] { fail(reason); }));
 }
 
 void ChromiumWindow::fail(const std::string& reason) {
@@ -307,7 +299,6 @@ void ChromiumWindow::close() {
 }
 
 ChromiumWindow::~ChromiumWindow() {
-  *alive_ = false;
   stuck_.reset();
   finished_ = true;
   if (windowOps_) windowOps_->release();

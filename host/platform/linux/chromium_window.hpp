@@ -21,6 +21,7 @@
 #include "platform/engine/stuck_pages.hpp"
 #include "platform/linux/window_operations.hpp"
 #include "platform/web_view_window.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::linuxos {
 
@@ -95,7 +96,7 @@ class ChromiumWindow final : public WebViewWindow {
   bool offline_ = false;
   bool navigated_ = false;  // the placeholder has made way for the start page
   bool finished_ = false;   // closed, failed or ended by the user: no more events
-  std::shared_ptr<bool> alive_;
+  LifetimeGuard whileAlive_;
   MainThreadAffinity mainThread_;
 };
 

@@ -40,7 +40,7 @@ Downloads::Downloads(DevToolsChannel& connection, std::filesystem::path staging,
       allowedOrigins_(std::move(allowedOrigins)),
       askFrame_(std::move(askFrame)) {}
 
-Downloads::~Downloads() { *alive_ = false; }
+Downloads::~Downloads() = default;
 
 void Downloads::start() {
   // Whatever an earlier run left half-written goes.
@@ -66,12 +66,10 @@ void Downloads::onWillBegin(const Json& params) {
   }
   downloads_[guid].name = std::move(name);
   // The engine writes while the frame is asked; nothing leaves the staging folder before the answer.
-  askFrame_(params.value("frameId", ""), engine::kDownloadFrameQuestion,
-            [this, guid, alive = std::weak_ptr<bool>(alive_)](const Json* answer) {
-              if (!alive.lock()) return;
+  askFrame_(params.value("frameId", ""), engine::kDownloadFrameQuestion, whileAlive_([this, guid](const Json* answer) {
               auto refusal = engine::frameRefusal(answer, allowedOrigins_);
               decided(guid, !refusal, refusal.value_or(""));
-            });
+            }));
 }
 
 void Downloads::decided(const std::string& guid, bool allowed, const std::string& why) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/linux/engine_protocol.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::linuxos {
 
@@ -48,7 +49,7 @@ class Downloads {
   std::vector<std::string> allowedOrigins_;
   AskFrame askFrame_;
   std::map<std::string, Download> downloads_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::linuxos

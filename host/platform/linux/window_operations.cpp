@@ -33,7 +33,7 @@ WindowOperations::WindowOperations(EventLoop& loop, DevToolsChannel& connection,
       wiring_(std::move(wiring)),
       title_(window.title) {}
 
-WindowOperations::~WindowOperations() { *alive_ = false; }
+WindowOperations::~WindowOperations() = default;
 
 void WindowOperations::attach(pid_t enginePid) {
   x11_ = X11WindowGuard::attach(enginePid, title_, window_.minWidth, window_.minHeight);
@@ -58,9 +58,9 @@ void WindowOperations::place(int attempt) {
           bool valid = m.is_array() && m.size() == 6 && std::ranges::all_of(m, &Json::is_number_integer);
           // The page is between documents (the start page is on its way): measure again on the next one.
           if (!valid && attempt < kPlacementAttempts)
-            return loop_.postDelayed(kPlacementRetry, [this, attempt, alive = std::weak_ptr<bool>(alive_)] {
-              if (alive.lock() && !wiring_.finished()) place(attempt + 1);
-            });
+            return loop_.postDelayed(kPlacementRetry, whileAlive_([this, attempt] {
+                                       if (!wiring_.finished()) place(attempt + 1);
+                                     }));
           std::optional<ScreenArea> screen;
           if (x11_) screen = x11_->workArea();
           Json bounds = windowBounds(m, screen, window_.width, window_.height, window_.center);

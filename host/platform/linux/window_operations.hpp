@@ -14,6 +14,7 @@
 #include "platform/engine/page_target.hpp"
 #include "platform/engine/view_metrics.hpp"
 #include "platform/web_view_window.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::linuxos {
 
@@ -75,7 +76,7 @@ class WindowOperations {
   // What the top document last said of the web view, in its CSS pixels.
   std::optional<engine::ViewMetrics> view_;
   bool destroyedReported_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::linuxos
