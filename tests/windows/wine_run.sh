@@ -11,8 +11,9 @@
 # space of the new process already holds something where Wine must put the shared user data; it then ends in a few
 # milliseconds with status 1, before the program's first instruction. A missing program or DLL ends it with status
 # 53. Either way Wine says why in a line of its own that starts with "wine: ", and the program has written nothing.
-# Such a start is tried again a few times, a moment apart; one that never happens is reported as that, not as
-# the program's failure.
+# A file that is not (or not yet, while the build still writes it) a program is handed to the shell, which says
+# "Application could not be started" and ends with status 1. Such a start is tried again a few times, a moment
+# apart; one that never happens is reported as that, not as the program's failure.
 set -eu
 
 if [ -z "${PALUMENO_WINEPREFIX:-}" ]; then
@@ -43,9 +44,16 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 mkfifo "$seen/out.pipe" "$seen/err.pipe"
 
-# Wine refused the start: it ended the program with its own reason, before the program wrote anything.
+# Wine refused the start: its loader's reason, and nothing from the program; or the shell's refusal, first thing.
+loader_said='^\(err:[^ ]* \)\{0,1\}wine: '
+shell_said='^Application could not be started'
 refused() {
-  [ "$1" -ne 0 ] && [ ! -s "$seen/out" ] && grep -q '^\(err:[^ ]* \)\{0,1\}wine: ' "$seen/err"
+  [ "$1" -ne 0 ] || return 1
+  if [ -s "$seen/out" ]; then
+    head -n 1 "$seen/out" | grep -q "$shell_said"
+  else
+    grep -q "$loader_said" "$seen/err"
+  fi
 }
 
 attempt=1
@@ -58,7 +66,7 @@ while :; do
   wine "$@" >"$seen/out.pipe" 2>"$seen/err.pipe" || status=$?
   wait "$out_copy" "$err_copy" || true
   refused "$status" || exit "$status"
-  reason=$(grep '^\(err:[^ ]* \)\{0,1\}wine: ' "$seen/err" | head -n 1)
+  reason=$({ grep "$loader_said" "$seen/err" || true; grep -A 1 "$shell_said" "$seen/out" || true; } | tr '\n' ' ' | sed 's/ *$//')
   if [ "$attempt" -ge "$attempts" ]; then
     echo "wine_run.sh: Wine could not start $1 in $attempts attempts (status $status: $reason)" >&2
     exit "$status"
