@@ -56,7 +56,6 @@ WebView2Downloads::WebView2Downloads(EventLoop& loop, ICoreWebView2_18* webView,
 }
 
 WebView2Downloads::~WebView2Downloads() {
-  *alive_ = false;
   webView_->remove_DownloadStarting(starting_);
   // The window closes: what waits on the host is let go of unsaved, what is under way goes on unwatched.
   for (Held& held : std::exchange(held_, {})) {
@@ -99,9 +98,9 @@ HRESULT WebView2Downloads::onStarting(ICoreWebView2DownloadStartingEventArgs* ar
   }
   held.args = args;
   held.number = ++numbers_;
-  loop_.postDelayed(kNamingWait, [this, number = held.number, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock()) decide(number, "the web view did not say which frame started it");
-  });
+  loop_.postDelayed(kNamingWait, whileAlive_([this, number = held.number] {
+                      decide(number, "the web view did not say which frame started it");
+                    }));
   held_.push_back(std::move(held));
   pair();
   return S_OK;
@@ -129,10 +128,9 @@ void WebView2Downloads::pair() {
     held.asked = true;
   }
   for (const auto& [number, frameId] : questions)
-    askFrame_(frameId, engine::kDownloadFrameQuestion,
-              [this, number, alive = std::weak_ptr<bool>(alive_)](const engine::Json* answer) {
-                if (alive.lock()) decide(number, engine::frameRefusal(answer, ownOrigins_).value_or(""));
-              });
+    askFrame_(frameId, engine::kDownloadFrameQuestion, whileAlive_([this, number](const engine::Json* answer) {
+                decide(number, engine::frameRefusal(answer, ownOrigins_).value_or(""));
+              }));
 }
 
 void WebView2Downloads::decide(std::uint64_t number, const std::string& refusal) {

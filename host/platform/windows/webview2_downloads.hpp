@@ -22,6 +22,7 @@
 
 #include "platform/engine/devtools_channel.hpp"
 #include "platform/event_loop.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::windowsos {
 
@@ -86,7 +87,7 @@ class WebView2Downloads {
   std::vector<Named> named_;
   std::map<ICoreWebView2DownloadOperation*, UnderWay> underWay_;
   std::uint64_t numbers_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
 };
 
 }  // namespace palumeno::platform::windowsos

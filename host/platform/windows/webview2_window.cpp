@@ -55,15 +55,13 @@ void WebView2Window::createEnvironment(EnvironmentFactory environments) {
       makeEnvironmentOptions(webView2BrowserArguments(webView_.engineSwitches));
   auto created =
       ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>::make(
-          [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result, ICoreWebView2Environment* environment) {
-            return alive.lock() ? onEnvironment(result, environment) : S_OK;
-          });
+          whileAlive_([this](HRESULT result, ICoreWebView2Environment* environment) {
+            return onEnvironment(result, environment);
+          }));
   const HRESULT started = environments(webView_.profileDir.c_str(), options.Get(), created.Get());
   // Not from inside open(): the host has no window to hear of it yet.
   if (FAILED(started))
-    loop_.post([this, started, alive = std::weak_ptr<bool>(alive_)] {
-      if (alive.lock()) fail("cannot start the WebView2 runtime: " + described(started));
-    });
+    loop_.post(whileAlive_([this, started] { fail("cannot start the WebView2 runtime: " + described(started)); }));
 }
 
 HRESULT WebView2Window::onEnvironment(HRESULT result, ICoreWebView2Environment* environment) {
@@ -75,9 +73,8 @@ HRESULT WebView2Window::onEnvironment(HRESULT result, ICoreWebView2Environment* 
   environment_ = environment;
   auto created =
       ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::make(
-          [this, alive = std::weak_ptr<bool>(alive_)](HRESULT done, ICoreWebView2Controller* controller) {
-            return alive.lock() ? onController(done, controller) : S_OK;
-          });
+          whileAlive_(
+              [this](HRESULT done, ICoreWebView2Controller* controller) { return onController(done, controller); }));
   const HRESULT started = environment_->CreateCoreWebView2Controller(mainWindow_->handle(), created.Get());
   if (FAILED(started)) fail("cannot create the web view: " + described(started));
   return S_OK;
@@ -217,12 +214,12 @@ void WebView2Window::onWindowChange(const WindowChange& change) {
   // that once. Never from inside the window's own message, which must not end the window it is handled for.
   finished_ = true;
   auto once = std::make_shared<bool>(false);
-  auto closeNow = [this, once, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock() || std::exchange(*once, true)) return;
+  auto closeNow = whileAlive_([this, once] {
+    if (std::exchange(*once, true)) return;
     if (events_.windowChanged) events_.windowChanged(WindowChange{.kind = Kind::Destroyed});
     release();
     if (events_.closed) events_.closed();
-  };
+  });
   // The top document runs what the host sent it in order: once it answers this, the listeners have run. No page
   // holds the till open: without an answer it closes all the same.
   if (channel_)
@@ -258,13 +255,13 @@ void WebView2Window::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) 
 
 void WebView2Window::showFieldMenu(const engine::FieldState& field,
                                    std::function<void(std::optional<engine::FieldAction>)> chosen) {
-  loop_.post([this, field, chosen = std::move(chosen), alive = std::weak_ptr<bool>(alive_)] {
+  loop_.post([this, field, chosen = std::move(chosen), alive = whileAlive_.token()] {
     std::optional<engine::FieldAction> taken;
-    if (alive.lock() && !finished_ && mainWindow_) {
+    if (!alive.expired() && !finished_ && mainWindow_) {
       fieldMenuShown_ = true;
       taken = trackFieldMenu(mainWindow_->handle(), field);
       // The host's tasks ran meanwhile, and may have closed this window: then nothing of it is touched.
-      if (alive.lock()) fieldMenuShown_ = false;
+      if (!alive.expired()) fieldMenuShown_ = false;
     }
     chosen(taken);
   });
@@ -368,7 +365,6 @@ void WebView2Window::release() {
 }
 
 WebView2Window::~WebView2Window() {
-  *alive_ = false;
   finished_ = true;
   release();
 }

@@ -34,6 +34,7 @@
 #include "platform/windows/webview2_downloads.hpp"
 #include "platform/windows/webview2_environment.hpp"
 #include "platform/windows/webview2_page_policies.hpp"
+#include "support/lifetime_guard.hpp"
 
 namespace palumeno::platform::windowsos {
 
@@ -114,7 +115,7 @@ class WebView2Window final : public WebViewWindow {
   bool fieldMenuShown_ = false;
   bool navigated_ = false;  // the start page is on its way
   bool finished_ = false;   // closed or failed: no more events
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  LifetimeGuard whileAlive_;
   MainThreadAffinity mainThread_;
 };
 
