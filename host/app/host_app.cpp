@@ -50,16 +50,20 @@ Result<Unit> HostApp::buildBridge(const WindowSpec& window, const std::filesyste
   pageLink_ = std::make_unique<WindowPageLink>(platform_.loop, lookup);
   windowControl_ = std::make_unique<WindowControlLink>(
       platform_.loop, lookup, [this] { stop(0); }, std::string(window.title));
-  bridge::BridgeSettings settings{invokeKey_,    *parseUrl(windowStartUrl(window)), {"app", "ipc"},
-                                  &permissions_, std::string(window.label),         std::string(window.label)};
+  bridge::BridgeSettings settings{.invokeKey = invokeKey_,
+                                  .appUrl = *parseUrl(windowStartUrl(window)),
+                                  .privateSchemes = {"app", "ipc"},
+                                  .permissions = &permissions_,
+                                  .windowLabel = std::string(window.label),
+                                  .webviewLabel = std::string(window.label)};
   bridge_ = std::make_unique<bridge::Bridge>(std::move(settings), *pageLink_);
-  bridge::CoreContext core{config_,
-                           *windowControl_,
-                           {{"home", platform_.system.homeDir().string()},
-                            {"temp", platform_.system.tempDir().string()},
-                            {"localData", platform_.system.localDataDir().string()},
-                            {"appLocalData", profileDir.string()},
-                            {"appData", profileDir.string()}}};
+  bridge::CoreContext core{.config = config_,
+                           .window = *windowControl_,
+                           .directories = {{"home", platform_.system.homeDir().string()},
+                                           {"temp", platform_.system.tempDir().string()},
+                                           {"localData", platform_.system.localDataDir().string()},
+                                           {"appLocalData", profileDir.string()},
+                                           {"appData", profileDir.string()}}};
   if (auto added = bridge::addCoreCommands(*bridge_, core); !added) return added;
   if (auto added = addServicePlugins(*bridge_, plugins_); !added) return added;
   // The shell page's answers on its busy notice go to the window on the main thread.
@@ -68,9 +72,7 @@ Result<Unit> HostApp::buildBridge(const WindowSpec& window, const std::filesyste
       if (window_) window_->answerBusyFrames(choice);
     });
   };
-  if (auto added = registerPlugin(*bridge_, {"frame", std::nullopt, std::nullopt, busyFrameCommands(answerBusyFrames),
-                                             nullptr, &kBusyFrameGroup});
-      !added)
+  if (auto added = registerPlugin(*bridge_, Plugin::of(kBusyFrameGroup, busyFrameCommands(answerBusyFrames))); !added)
     return added;
   for (const auto& plugin : extraPlugins_)
     if (auto added = registerPlugin(*bridge_, plugin); !added) return added;

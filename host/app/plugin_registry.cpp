@@ -48,7 +48,11 @@ Plugin updaterPlugin(const HostConfig& config, platform::System& system, std::fu
     state->settings = std::move(*settings);
     return Unit{};
   };
-  return {"updater", std::nullopt, "updater", updater::updaterCommands(state), configure, &updater::kUpdaterGroup};
+  Plugin plugin = Plugin::of(updater::kUpdaterGroup, updater::updaterCommands(state));
+  // Its settings are the section named as the plugin.
+  plugin.settingsSection = plugin.name;
+  plugin.configure = configure;
+  return plugin;
 }
 
 }  // namespace
@@ -57,13 +61,14 @@ PluginRegistry servicePlugins(const HostConfig& config, platform::System& system
                               std::function<void()> restartProgram, std::shared_ptr<dialog::DialogAccess> dialogs,
                               std::stop_token closing) {
   PluginRegistry registry;
-  registry.add({"shell", std::string(embedded::link_opening_script), std::nullopt, shell::shellCommands(system),
-                nullptr, &shell::kShellGroup});
-  registry.add({"dialog", std::string(embedded::alert_confirm_script), std::nullopt,
-                dialog::dialogCommands(std::move(dialogs), std::string(config.appName)), nullptr,
-                &dialog::kDialogGroup});
-  registry.add({"process", std::nullopt, std::nullopt,
-                process::processCommands({exitProgram, std::move(restartProgram)}), nullptr, &process::kProcessGroup});
+  Plugin shellPlugin = Plugin::of(shell::kShellGroup, shell::shellCommands(system));
+  shellPlugin.pageScript = std::string(embedded::link_opening_script);
+  registry.add(std::move(shellPlugin));
+  Plugin dialogPlugin =
+      Plugin::of(dialog::kDialogGroup, dialog::dialogCommands(std::move(dialogs), std::string(config.appName)));
+  dialogPlugin.pageScript = std::string(embedded::alert_confirm_script);
+  registry.add(std::move(dialogPlugin));
+  registry.add(Plugin::of(process::kProcessGroup, process::processCommands({exitProgram, std::move(restartProgram)})));
   registry.add(updaterPlugin(config, system, std::move(exitProgram), std::move(closing)));
   return registry;
 }

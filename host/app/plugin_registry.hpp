@@ -23,14 +23,19 @@
 namespace palumeno {
 
 struct Plugin {
+  // A service's plugin, named as its declaration names it.
+  static Plugin of(const CommandGroup& group, bridge::CommandSet commands) {
+    return {.name = std::string(group.plugin), .commands = std::move(commands), .group = &group};
+  }
+
   std::string name;
   // Injected into every page, after the bridge's own scripts.
-  std::optional<std::string> pageScript;
+  std::optional<std::string> pageScript = std::nullopt;
   // The key of this plugin's section in the plugin settings.
-  std::optional<std::string> settingsSection;
+  std::optional<std::string> settingsSection = std::nullopt;
   bridge::CommandSet commands;
   // Reads the plugin's settings section (null when the settings hold none) at start-up; an error stops the start.
-  std::function<Result<Unit>(const nlohmann::json& section)> configure;
+  std::function<Result<Unit>(const nlohmann::json& section)> configure = nullptr;
   // Its declaration (app/command_groups.hpp); a plugin without one, a test's, is registered as its commands stand.
   const CommandGroup* group = nullptr;
 };

@@ -32,7 +32,7 @@ Plugin probePlugin() {
     call.ok({{"over", request ? "protocol" : "messages"},
              {"raw", std::holds_alternative<bridge::RawBytes>(call.request().body)}});
   });
-  return Plugin{"probe", std::nullopt, std::nullopt, std::move(commands), nullptr};
+  return Plugin{.name = "probe", .commands = std::move(commands)};
 }
 
 // The program's table, and the probe's command for the program's own pages.
