@@ -13,8 +13,6 @@ namespace palumeno {
 enum class ErrorKind {
   Other,
   Argument,      // what the caller sent cannot be used
-  Permission,    // the caller may not do this
-  NotFound,      // what was asked for is not there
   Platform,      // the operating system or the engine refused or failed
   Network,       // a transfer failed or a server refused
   Verification,  // a signature or a checksum does not hold

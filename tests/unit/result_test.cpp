@@ -40,12 +40,12 @@ TEST(Result, StepsRunOnValuesAndPassErrorsOnAsTheyAre) {
 
 TEST(Result, ATransformThatIsNotNeededIsNotRun) {
   int runs = 0;
-  auto failed = Result<int>(Error{"gone", ErrorKind::NotFound}).transform([&](int v) { return ++runs + v; });
+  auto failed = Result<int>(Error{"gone", ErrorKind::Platform}).transform([&](int v) { return ++runs + v; });
   auto next = failed.and_then([&](int v) -> Result<int> { return ++runs + v; });
   EXPECT_EQ(runs, 0);
   ASSERT_FALSE(next);
   EXPECT_EQ(next.error(), "gone");
-  EXPECT_EQ(next.errorKind(), ErrorKind::NotFound);
+  EXPECT_EQ(next.errorKind(), ErrorKind::Platform);
 }
 
 TEST(Result, ValuesThatOnlyMoveGoThroughTheChain) {
