@@ -140,6 +140,18 @@ TEST_F(StartDocumentWatchTest, NoAnswerWithinThePatienceIsAFaultAndALateOrGoneOn
   EXPECT_TRUE(faults.empty());
 }
 
+// A service worker or a cache may answer the document without the network's answer ever being seen: the commit
+// shows it was answered, and no patience runs out on it.
+TEST_F(StartDocumentWatchTest, ADocumentCommittedWithoutAnAnswerSeenWasAnswered) {
+  ASSERT_TRUE(watch.onRequest(request("1", "https://pos.example/app"), "S"));
+  watch.onCommitted("F2");  // another frame's
+  watch.onCommitted("F1");
+  runTimers();
+  EXPECT_TRUE(faults.empty());
+  watch.onParsed("F1", false);
+  EXPECT_EQ(started, 1);
+}
+
 TEST_F(StartDocumentWatchTest, ANetworkFailureIsLeftToTheErrorPage) {
   ASSERT_TRUE(watch.onRequest(request("1", "https://pos.example/app"), "S"));
   watch.onResponse({{"requestId", "1"}, {"responseErrorReason", "ConnectionRefused"}}, "S");

@@ -122,6 +122,8 @@ void PageDocuments::onFrameNavigated(const Json& frame, const std::string& sessi
   if (!unreachable.empty() && parent == page_.targetId) {
     startDocument_.onFrameGone(frame.value("id", ""));
     if (events_.frameUnreachable) events_.frameUnreachable(unreachable);
+  } else if (!top) {
+    startDocument_.onCommitted(frame.value("id", ""));
   }
   // A top document that no request brought (about:blank, a blob a frame made) is never the till: the shell
   // page comes back. The start's placeholder is a data address, and pages may not send the top to one.

@@ -84,6 +84,10 @@ void StartDocumentWatch::onResponse(const Json& params, const std::string& sessi
   load_->answered = true;
 }
 
+void StartDocumentWatch::onCommitted(const std::string& frameId) {
+  if (load_ && load_->frameId == frameId) load_->answered = true;
+}
+
 void StartDocumentWatch::onParsed(const std::string& frameId, bool empty) {
   if (!load_ || !load_->answered || load_->frameId != frameId) return;
   load_.reset();

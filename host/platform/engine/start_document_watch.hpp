@@ -39,6 +39,9 @@ class StartDocumentWatch {
   bool onRequest(const Json& params, const std::string& sessionId);
   // A request paused with the head of its answer (Fetch.requestPaused at the response stage); it goes on.
   void onResponse(const Json& params, const std::string& sessionId);
+  // A frame committed a document of the web: whatever answered it (the network, a service worker, a cache), it was
+  // answered, and its content decides.
+  void onCommitted(const std::string& frameId);
   // The host's world of a frame tells, once its document is parsed, whether the document holds anything.
   void onParsed(const std::string& frameId, bool empty);
   void onFrameGone(const std::string& frameId);
