@@ -162,9 +162,17 @@ TEST_F(BrowserKeys, DeveloperToolsOpenOnlyWhereAllowed) {
   for (const auto& id : engineWindows())
     if (id != window) devTools = id;
   ASSERT_FALSE(devTools.empty()) << "the developer tools' window closed by itself";
-  ASSERT_EQ(xdotool({"windowfocus", "--sync", devTools}), 0);
-  ASSERT_EQ(xdotool({"key", "--clearmodifiers", "F12"}), 0);
-  EXPECT_TRUE(waitForWindows(1)) << "F12 in developer tools did not close them";
+  // Their window is shown before their own page has loaded, and a key that comes before it is lost: F12 is
+  // pressed again, in their window, for as long as it is there.
+  bool closed = false;
+  for (int press = 0; press < 3 && !closed; ++press) {
+    const auto windows = engineWindows();
+    if (std::find(windows.begin(), windows.end(), devTools) == windows.end()) break;
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", devTools}), 0);
+    ASSERT_EQ(xdotool({"key", "--clearmodifiers", "F12"}), 0);
+    closed = waitForWindows(1);
+  }
+  EXPECT_TRUE(closed || waitForWindows(1)) << "F12 in developer tools did not close them";
   // The shell's own command does the same.
   EXPECT_EQ(toggleDevTools(), "done");
   EXPECT_TRUE(waitForWindows(2)) << "the command did not open developer tools";

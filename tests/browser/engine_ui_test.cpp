@@ -149,12 +149,17 @@ class EngineUi : public FramedServiceTest {
       watch_.clear();
       xdotool({"mousemove", std::to_string(frameX_ + (*at)[0].get<int>()),
                std::to_string(frameY_ + (*at)[1].get<int>()), "click", "3"});
+      std::optional<Geometry> seen;
       for (int i = 0; i < 100; ++i) {
         auto menus = windowsOf(false);
         if (!menus.empty()) {
-          // The menu takes its clicks once it holds the pointer.
+          // The menu takes its clicks once it holds the pointer, and is where it will stay once two looks agree:
+          // a loaded machine may show it before it has its size.
           Geometry menu = geometryOf(menus.back().id);
-          if (menu.height > 0 && pointerGrabbed()) return menu;
+          if (menu.height > 0 && pointerGrabbed() && seen && seen->id == menu.id && seen->x == menu.x &&
+              seen->y == menu.y && seen->width == menu.width && seen->height == menu.height)
+            return menu;
+          seen = menu;
         }
         std::this_thread::sleep_for(50ms);
       }
