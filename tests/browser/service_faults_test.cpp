@@ -7,14 +7,13 @@
 #include <fstream>
 #include <thread>
 
-#include "engine_harness.hpp"
+#include "framed_service_test_base.hpp"
 
 namespace palumeno::testing {
 namespace {
 
 using json = nlohmann::json;
 const std::string kServiceHost(hostConfig().serviceHost);
-const std::string kStartAddress = "https://" + kServiceHost + "/app";
 constexpr const char* kNoticeShown = "getComputedStyle(document.getElementById('service-down')).display === 'flex'";
 constexpr const char* kNoticeGone = "getComputedStyle(document.getElementById('service-down')).display === 'none'";
 
@@ -41,7 +40,7 @@ class ServiceFaults : public ::testing::Test {
   // The service's own start page, in the frame, with nothing over it.
   void expectServiceShown() {
     EXPECT_TRUE(host_->waitUntil(kNoticeGone, 30s)) << "the notice stayed";
-    auto frame = host_->frameWithUrl(kStartAddress, 15s);
+    auto frame = host_->frameWithUrl(kServiceStartAddress, 15s);
     ASSERT_TRUE(frame);
     EXPECT_TRUE(host_->waitUntil("document.getElementById('where')?.textContent === 'start'", 15s, *frame));
   }
@@ -120,7 +119,7 @@ TEST_F(ServiceFaults, AReloadThatMeetsRetryAfterWaitsForItThenShowsTheService) {
 TEST_F(ServiceFaults, AnErrorOfTheServicesOwnPagesIsLeftToIt) {
   start();
   expectServiceShown();
-  auto frame = host_->frameWithUrl(kStartAddress, 15s);
+  auto frame = host_->frameWithUrl(kServiceStartAddress, 15s);
   ASSERT_TRUE(frame);
   ASSERT_TRUE(host_->eval("location.href = '/missing'", *frame));
   ASSERT_TRUE(host_->frameWithUrl("https://" + kServiceHost + "/missing", 15s));

@@ -167,8 +167,9 @@
     const rest = apply(sliceText, text, [1]);
     const whole = KEY_HEAD + (rest === '}' ? rest : ',' + rest);
     // Every unit is at least one byte and at most three: only a text near the limit needs counting.
-    if (whole.length > MAX_POSTED || (whole.length * 3 > MAX_POSTED && utf8Length(whole) > MAX_POSTED)) {
-      throw new Error('the posted message is too large (' + utf8Length(whole) + ' bytes; at most ' + MAX_POSTED + ')');
+    const bytes = whole.length * 3 > MAX_POSTED ? utf8Length(whole) : whole.length;
+    if (bytes > MAX_POSTED) {
+      throw new Error('the posted message is too large (' + bytes + ' bytes; at most ' + MAX_POSTED + ')');
     }
     post(whole);
   }

@@ -63,10 +63,8 @@ void PageDocuments::onRequestPaused(const Json& params, const std::string& sessi
   // Only the requests the host asked to see answered come back with their answer's head.
   if (params.contains("responseStatusCode") || params.contains("responseErrorReason"))
     return startDocument_.onResponse(params, sessionId);
-  const Json& request = params.value("request", Json::object());
-  if (params.value("resourceType", "") == "Document" && !schemes_.privateScheme(request.value("url", "")) &&
-      startDocument_.onRequest(params, sessionId))
-    return;
+  // Every paused request passes here, an ipc call's body with it: only a document is looked at, and nothing copied.
+  if (params.value("resourceType", "") == "Document" && startDocument_.onRequest(params, sessionId)) return;
   schemes_.onRequestPaused(params, sessionId);
 }
 

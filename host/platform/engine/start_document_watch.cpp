@@ -4,27 +4,30 @@
 #include <iostream>
 
 #include "platform/engine/retry_after.hpp"
+#include "support/ascii.hpp"
 
 namespace palumeno::platform::engine {
 namespace {
 
 // A header's value from the protocol's list of {name, value}; names are compared without case.
+std::string text(const Json& object, const char* name) {
+  if (!object.is_object()) return {};
+  auto it = object.find(name);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 std::string header(const Json& headers, std::string_view name) {
   if (!headers.is_array()) return {};
-  for (const auto& entry : headers) {
-    if (!entry.is_object()) continue;
-    std::string key = entry.value("name", "");
-    if (std::ranges::equal(key, name, [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
-      return entry.value("value", "");
-  }
+  for (const auto& entry : headers)
+    if (equalsIgnoringAsciiCase(text(entry, "name"), name)) return text(entry, "value");
   return {};
 }
 
-std::string text(const Json& params, const char* name) {
-  auto it = params.find(name);
-  return it != params.end() && it->is_string() ? it->get<std::string>() : std::string();
+// A member, or null when there is none, without a copy.
+const Json& member(const Json& object, const char* name) {
+  static const Json kNone;
+  auto it = object.find(name);
+  return it != object.end() ? *it : kNone;
 }
 
 }  // namespace
@@ -42,11 +45,9 @@ StartDocumentWatch::~StartDocumentWatch() = default;
 
 bool StartDocumentWatch::onRequest(const Json& params, const std::string& sessionId) {
   const std::string requestId = text(params, "requestId"), frameId = text(params, "frameId");
-  const Json& request = params.contains("request") && params["request"].is_object() ? params["request"] : Json();
-  const bool redirect =
-      load_ && !text(params, "redirectedRequestId").empty() && text(params, "redirectedRequestId") == load_->requestId;
-  const bool start = !webView_.serviceStartUrl.empty() && frameId != page_.targetId && request.is_object() &&
-                     text(request, "url") == webView_.serviceStartUrl;
+  const bool redirect = load_ && text(params, "redirectedRequestId") == load_->requestId;
+  const bool start = !webView_.serviceStartUrl.empty() && frameId != page_.targetId &&
+                     text(member(params, "request"), "url") == webView_.serviceStartUrl;
   if (requestId.empty() || (!start && !redirect)) return false;
   load_ = Load{requestId, frameId, false, ++loads_};
   channel_.send("Fetch.continueRequest", {{"requestId", requestId}, {"interceptResponse", true}}, sessionId);
@@ -75,7 +76,7 @@ void StartDocumentWatch::onResponse(const Json& params, const std::string& sessi
     ServiceFault fault{.kind = serviceFaultStatus(status) ? ServiceFault::Kind::Status : ServiceFault::Kind::Empty,
                        .status = status,
                        .retryAfter = std::nullopt};
-    const Json& headers = params.contains("responseHeaders") ? params["responseHeaders"] : Json();
+    const Json& headers = member(params, "responseHeaders");
     if (auto wait =
             readRetryAfter(header(headers, "retry-after"), header(headers, "date"), std::chrono::system_clock::now()))
       fault.retryAfter = std::clamp(*wait, kShortestRetryAfter, kLongestRetryAfter);

@@ -162,8 +162,9 @@ Result<HttpOutcome> httpGet(const std::string& url, const HttpHeaders& headers, 
   // this libcurl refuses fails the request rather than leaving the rule out.
   const char* refused = nullptr;
   auto set = [h, &refused](CURLoption option, auto value) {
-    if (curl_easy_setopt(h, option, value) != CURLE_OK && !refused)
-      refused = curl_easy_option_by_id(option) ? curl_easy_option_by_id(option)->name : "an option";
+    if (curl_easy_setopt(h, option, value) == CURLE_OK || refused) return;
+    const curl_easyoption* known = curl_easy_option_by_id(option);
+    refused = known ? known->name : "an option";
   };
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_NOSIGNAL, 1L);
