@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-20}"
-targets=(readers_fuzz bridge_fuzz assets_fuzz devtools_fuzz profile_fuzz downloads_fuzz engine_reports_fuzz)
+targets=(readers_fuzz bridge_fuzz assets_fuzz devtools_fuzz profile_fuzz downloads_fuzz engine_reports_fuzz
+  message_intake_fuzz)
 
 nice -n 10 cmake --preset fuzz >/dev/null
 # Only the targets: the program itself is not fuzzed.

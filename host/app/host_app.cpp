@@ -17,6 +17,12 @@
 #include "app/busy_frame_commands.hpp"
 #include "app/invoke_key.hpp"
 #include "support/url.hpp"
+#include "bridge/size_limits.hpp"
+
+namespace palumeno {
+// The bridge refuses what is longer than it takes with its own words: the host must keep at least that much.
+static_assert(platform::kMaxPageText >= bridge::kMaxIncoming);
+}  // namespace palumeno
 
 namespace palumeno {
 
@@ -249,7 +255,7 @@ void HostApp::onEngineFailed(const std::string& reason) {
 platform::WindowEvents HostApp::windowEvents() {
   platform::WindowEvents events;
   events.message = [this](const platform::PageMessage& message) {
-    bridge_->onPageMessage(message.text, message.sourceUrl, message.frameId);
+    bridge_->onPageMessage(message.text, message.sourceUrl, message.frameId, message.tooLarge);
   };
   events.shown = [this] { running_ = true; };
   events.loaded = [this](const std::string& url) {

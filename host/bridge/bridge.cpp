@@ -89,13 +89,14 @@ void Bridge::forgetAllFrames() {
   payloads_.forgetAll();
 }
 
-void Bridge::onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId) {
-  if (text.size() > kMaxIncoming)
-    return page_.runScript(frameId,
-                           "console.error(" +
-                               jsonText(Json("the posted message is too large (" + std::to_string(text.size()) +
-                                             " bytes; at most " + std::to_string(kMaxIncoming) + ")")) +
-                               ")");
+void Bridge::onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId,
+                           std::size_t tooLarge) {
+  const std::size_t size = std::max(text.size(), tooLarge);
+  if (size > kMaxIncoming)
+    return page_.runScript(frameId, "console.error(" +
+                                        jsonText(Json("the posted message is too large (" + std::to_string(size) +
+                                                      " bytes; at most " + std::to_string(kMaxIncoming) + ")")) +
+                                        ")");
   auto parsed = parsePostedMessage(text, sourceUrl);
   if (!parsed) return page_.runScript(frameId, "console.error(" + jsonText(Json(parsed.error())) + ")");
   auto request = std::make_shared<const InvokeRequest>(std::move(*parsed));

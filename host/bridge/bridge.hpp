@@ -42,8 +42,9 @@ class Bridge {
   // A POST of the ipc scheme from a frame; `respond` gets exactly one response, or none for a wrong key.
   void onProtocolRequest(const HttpRequest& request, const std::string& frameId,
                          std::function<void(HttpResponse)> respond);
-  // A text posted over the native message channel.
-  void onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId);
+  // A text posted over the native message channel; `tooLarge`, the size of one too long to have been kept.
+  void onPageMessage(const std::string& text, const std::string& sourceUrl, const std::string& frameId,
+                     std::size_t tooLarge = 0);
 
   // Checks and routes one call; `reply` may run on any thread, once.
   void dispatch(InvokeRequest request, const std::string& frameId, std::function<void(Answer)> reply);

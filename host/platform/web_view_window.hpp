@@ -31,12 +31,18 @@ struct PrivateScheme {
 // of every document of every frame.
 inline constexpr char kHostPostFunction[] = "__palumenoHostPost";
 
+// The longest text a page hands the host in one piece, decoded: a posted text or a request's body. A longer one
+// reaches the host empty, with its size (PageMessage::tooLarge, HttpRequest::bodyTooLarge).
+inline constexpr std::size_t kMaxPageText = 32u << 20;
+
 // A text posted by a page over the native message channel, with the URL of the
 // document that posted it as the engine reports it.
 struct PageMessage {
   std::string text;
   std::string sourceUrl;
   std::string frameId;
+  // The size of a text too long for the host to keep, which then arrives empty.
+  std::size_t tooLarge = 0;
 };
 
 struct FrameInfo {

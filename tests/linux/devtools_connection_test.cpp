@@ -279,15 +279,16 @@ TEST_F(CappedConnection, ADroppedReplyAnswersItsCommandWithAnError) {
   EXPECT_EQ(answers[2].second.result, Json({{"ok", 3}}));
 }
 
-// A paused request waits for the host's answer: one too large to keep still reaches the host, with what its
-// first bytes said, the frame, kind and session its last bytes named, and its size; what was cut short is left
-// out rather than taken for whole.
+// A paused request waits for the host's answer: one too large to keep (here for a page's header of megabytes;
+// its body is taken out of it, see MessageIntake) still reaches the host, with what its first bytes said, the
+// frame, kind and session its last bytes named, and its size; what was cut short is left out rather than taken
+// for whole.
 TEST_F(CappedConnection, APausedRequestTooLargeToKeepStillArrives) {
-  const std::string body(2u << 20, 'b');
+  const std::string filler(2u << 20, 'h');
   const std::string message =
-      R"({"method":"Fetch.requestPaused","params":{"requestId":"interception-job-7.0","request":{"url":"http://ipc.localhost/plugin%3Aapp%7Cversion","method":"POST","headers":{"Bridge-Callback":"1","Content-Type":"application/json"},"postData":")" +
-      body + R"(","hasPostData":true,"postDataEntries":[{"bytes":")" + body +
-      R"("}],"initialPriority":"High","referrerPolicy":"strict-origin-when-cross-origin"},"frameId":"F00D","resourceType":"XHR"},"sessionId":"5E55"})";
+      R"({"method":"Fetch.requestPaused","params":{"requestId":"interception-job-7.0","request":{"url":"http://ipc.localhost/plugin%3Aapp%7Cversion","method":"POST","headers":{"Bridge-Callback":"1","X-Filler":")" +
+      filler +
+      R"(","Content-Type":"application/json"},"postData":"{}","hasPostData":true,"postDataEntries":[{"bytes":"e30="}],"initialPriority":"High","referrerPolicy":"strict-origin-when-cross-origin"},"frameId":"F00D","resourceType":"XHR"},"sessionId":"5E55"})";
   engineWrites(message + '\0' + event("Page.loadEventFired", "next"));
   readToTheEnd();
   ASSERT_EQ(events_.size(), 2u);
@@ -297,7 +298,7 @@ TEST_F(CappedConnection, APausedRequestTooLargeToKeepStillArrives) {
                          {"request",
                           {{"url", "http://ipc.localhost/plugin%3Aapp%7Cversion"},
                            {"method", "POST"},
-                           {"headers", {{"Bridge-Callback", "1"}, {"Content-Type", "application/json"}}}}},
+                           {"headers", {{"Bridge-Callback", "1"}}}}},
                          {"frameId", "F00D"},
                          {"resourceType", "XHR"},
                          {engine::kTooLargeField, message.size()}};

@@ -85,7 +85,8 @@ TEST_F(PageDocumentsTest, OnlyTheShellPageAsTheTopDocumentTellsThatTheEngineIsUp
     shown = 0;
     started = commit.started;
     const int before = navigationsSent();
-    EXPECT_TRUE(pageDocuments.onEvent("Page.frameNavigated", {{"frame", commit.frame}}, page.sessionId));
+    Json params = {{"frame", commit.frame}};
+    EXPECT_TRUE(pageDocuments.onEvent("Page.frameNavigated", params, page.sessionId));
     EXPECT_EQ(shown, commit.shown);
     EXPECT_EQ(navigationsSent() > before, commit.shellSentAgain);
   }

@@ -15,6 +15,11 @@ Json paused(const std::string& id, const std::string& url, const std::string& fr
   return {{"requestId", id}, {"frameId", frameId}, {"resourceType", type}, {"request", {{"url", url}}}};
 }
 
+// The engine's event as the channel hands it on: the handler's to take from.
+void pause(SchemeInterception& schemes, Json params, const std::string& sessionId) {
+  schemes.onRequestPaused(params, sessionId);
+}
+
 class SchemeInterceptionTest : public ::testing::Test {
  protected:
   SchemeInterceptionTest() {
@@ -62,7 +67,8 @@ TEST_F(SchemeInterceptionTest, EachAnswerGoesToTheSessionThatPausedTheRequest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request.dump());
-    schemes.onRequestPaused(c.request, c.session);
+    Json request = c.request;
+    schemes.onRequestPaused(request, c.session);
     const Sent& answer = channel.sent.back();
     EXPECT_EQ(answer.method, c.method);
     EXPECT_EQ(answer.sessionId, c.session);
@@ -75,15 +81,15 @@ TEST_F(SchemeInterceptionTest, EachAnswerGoesToTheSessionThatPausedTheRequest) {
 
 TEST_F(SchemeInterceptionTest, RequestsHeldUntilThePageIsReadyKeepTheirSessions) {
   SchemeInterception early{loop, channel, page, webView, [] { return false; }};
-  early.onRequestPaused(paused("7", "http://app.localhost/a", "F2"), "FRAMED");
+  pause(early, paused("7", "http://app.localhost/a", "F2"), "FRAMED");
   EXPECT_TRUE(channel.sent.empty());
   early.pageReady();
   EXPECT_EQ(last("Fetch.fulfillRequest").sessionId, "FRAMED");
 }
 
 TEST_F(SchemeInterceptionTest, AnUnansweredRequestIsLetGoOnItsSessionWhenItsFrameGoes) {
-  schemes.onRequestPaused(paused("8", "http://app.localhost/never", "F3"), "FRAMED");
-  schemes.onRequestPaused(paused("9", "http://app.localhost/never", "F4"), "OTHER");
+  pause(schemes, paused("8", "http://app.localhost/never", "F3"), "FRAMED");
+  pause(schemes, paused("9", "http://app.localhost/never", "F4"), "OTHER");
   ASSERT_TRUE(channel.sent.empty());
   schemes.releaseUnanswered("F3");
   ASSERT_EQ(channel.sent.size(), 1u);

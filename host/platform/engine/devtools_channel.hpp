@@ -20,7 +20,8 @@ struct DevToolsReply {
 class DevToolsChannel {
  public:
   using ReplyHandler = std::function<void(const DevToolsReply&)>;
-  using EventHandler = std::function<void(const std::string& method, const Json& params, const std::string& sessionId)>;
+  // The params are the handler's to take from: a posted text or a request's body is moved on, not copied.
+  using EventHandler = std::function<void(const std::string& method, Json& params, const std::string& sessionId)>;
 
   virtual ~DevToolsChannel() = default;
   // An empty sessionId addresses the browser itself. Once the channel is closed the reply is an error at once.

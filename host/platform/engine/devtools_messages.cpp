@@ -39,6 +39,10 @@ constexpr MethodCap kMethodCaps[] = {
     {"Page.frameRequestedNavigation", 16u << 20},
     {"Page.frameStartedNavigating", 16u << 20},
     {"Target.targetInfoChanged", 16u << 20},
+    // What remains of a posted text's or a paused request's event once its long texts are taken out (see
+    // MessageIntake): an address of at most 2 MiB, headers, names.
+    {"Runtime.bindingCalled", 16u << 20},
+    {"Fetch.requestPaused", 16u << 20},
 };
 
 // The method an event's text begins with, as the engine writes it; empty when the head does not say.
@@ -188,8 +192,7 @@ void DevToolsMessages::appendCommand(std::string& out, const std::string& method
   pending_.emplace(id, Pending{std::move(onReply), sessionId});
 }
 
-void DevToolsMessages::receive(std::string_view messageText) {
-  Json message = parseEngineJson(messageText);
+void DevToolsMessages::receiveParsed(Json message) {
   if (!message.is_object()) return;
   if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
     auto it = pending_.find(id->get<std::int64_t>());
@@ -202,10 +205,11 @@ void DevToolsMessages::receive(std::string_view messageText) {
   // An event the engine sent out of shape is dropped: every handler may read its params as an object.
   auto method = message.find("method");
   if (method == message.end() || !method->is_string() || !onEvent_) return;
-  auto params = fieldOf(message, "params", Json::object());
   auto sessionId = fieldOf(message, "sessionId", Json(""));
-  if (!params || !sessionId) return;
-  deliver([&] { onEvent_(method->get<std::string>(), *params, sessionId->get<std::string>()); });
+  auto given = message.find("params");
+  if (!sessionId || (given != message.end() && !given->is_object())) return;
+  Json params = given == message.end() ? Json::object() : std::move(*given);
+  deliver([&] { onEvent_(method->get<std::string>(), params, sessionId->get<std::string>()); });
 }
 
 std::size_t DevToolsMessages::capFor(std::string_view head) const {

@@ -13,14 +13,16 @@
 
 namespace palumeno::platform::engine {
 
-// The most the host keeps of one message from the engine. The largest it needs is a paused request that carries
-// a body the bridge takes (32 MiB): the engine writes the body as text, where a byte it escapes takes six
-// characters, and again in base64, beside an address of at most 2 MiB: under 240 MiB in all.
+// The most the host keeps of one message from the engine. The largest it needs is the reply to one of its own
+// commands; the long texts of a page are not kept in the message (see MessageIntake).
 inline constexpr std::size_t kMaxMessage = 256u << 20;
 // A paused request waits for the host's answer however large it is: one over the cap still reaches the event
 // handler, with the fields its first bytes held, the frame and session its last ones named, and this field set
-// to its size.
+// to its size. A posted text or a body over the host's limit (kMaxPageText) arrives empty, with this field set
+// to the text's size.
 inline constexpr char kTooLargeField[] = "hostTooLarge";
+
+Json parseEngineJson(std::string_view text);
 
 class DevToolsMessages {
  public:
@@ -36,7 +38,9 @@ class DevToolsMessages {
                      ReplyHandler onReply);
   // One whole message from the engine: a reply reaches its command's handler, an event the event handler. A
   // message out of shape is dropped, and so is one that a handler could not take (it is logged).
-  void receive(std::string_view text);
+  void receive(std::string_view text) { receiveParsed(parseEngineJson(text)); }
+  // The same, parsed (see parseEngineJson): an event's params are handed on, not copied.
+  void receiveParsed(Json message);
   // How much of a message that begins with `head` is kept: less than the cap for the events whose size a page
   // decides and of which the host reads little or nothing (0: none of it). A head too short to name its method
   // gets the cap.

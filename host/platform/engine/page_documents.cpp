@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/engine/devtools_messages.hpp"
 #include "platform/engine/host_world_report.hpp"
 #include "platform/engine/session_setup.hpp"
 
@@ -19,24 +20,24 @@ PageDocuments::PageDocuments(EventLoop& loop, DevToolsChannel& channel, Document
       wiring_(std::move(wiring)),
       startDocument_(loop, channel, page, webView, events) {}
 
-bool PageDocuments::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
-  using Handler = void (*)(PageDocuments&, const Json& params, const std::string& sessionId);
+bool PageDocuments::onEvent(const std::string& method, Json& params, const std::string& sessionId) {
+  using Handler = void (*)(PageDocuments&, Json & params, const std::string& sessionId);
   using D = PageDocuments;
   static const std::unordered_map<std::string_view, Handler> handlers = {
-      {"Fetch.requestPaused", [](D& d, const Json& p, const std::string& s) { d.onRequestPaused(p, s); }},
-      {"Runtime.bindingCalled", [](D& d, const Json& p, const std::string& s) { d.onBindingCalled(p, s); }},
+      {"Fetch.requestPaused", [](D& d, Json& p, const std::string& s) { d.onRequestPaused(p, s); }},
+      {"Runtime.bindingCalled", [](D& d, Json& p, const std::string& s) { d.onBindingCalled(p, s); }},
       {"Page.frameNavigated",
-       [](D& d, const Json& p, const std::string& s) { d.onFrameNavigated(p.value("frame", Json::object()), s); }},
+       [](D& d, Json& p, const std::string& s) { d.onFrameNavigated(p.value("frame", Json::object()), s); }},
       {"Page.navigatedWithinDocument",
-       [](D& d, const Json& p, const std::string&) {
+       [](D& d, Json& p, const std::string&) {
          d.documents_.navigatedWithinDocument(p.value("frameId", ""), p.value("url", ""));
        }},
       {"Page.frameDetached",
-       [](D& d, const Json& p, const std::string&) {
+       [](D& d, Json& p, const std::string&) {
          if (p.value("reason", "") == "remove") d.forgetFrame(p.value("frameId", ""));
        }},
       {"Runtime.executionContextCreated",
-       [](D& d, const Json& p, const std::string& s) {
+       [](D& d, Json& p, const std::string& s) {
          const Json& context = p.value("context", Json::object());
          const Json& aux = context.value("auxData", Json::object());
          if (aux.value("isDefault", false))
@@ -46,12 +47,9 @@ bool PageDocuments::onEvent(const std::string& method, const Json& params, const
            d.documents_.hostContextCreated(s, context.value("id", 0), aux.value("frameId", ""));
        }},
       {"Runtime.executionContextDestroyed",
-       [](D& d, const Json& p, const std::string& s) {
-         d.documents_.contextDestroyed(s, p.value("executionContextId", 0));
-       }},
-      {"Runtime.executionContextsCleared",
-       [](D& d, const Json&, const std::string& s) { d.documents_.contextsCleared(s); }},
-      {"Page.loadEventFired", [](D& d, const Json&, const std::string& s) { d.onLoaded(s); }},
+       [](D& d, Json& p, const std::string& s) { d.documents_.contextDestroyed(s, p.value("executionContextId", 0)); }},
+      {"Runtime.executionContextsCleared", [](D& d, Json&, const std::string& s) { d.documents_.contextsCleared(s); }},
+      {"Page.loadEventFired", [](D& d, Json&, const std::string& s) { d.onLoaded(s); }},
   };
   auto handler = handlers.find(method);
   if (handler == handlers.end()) return false;
@@ -59,7 +57,7 @@ bool PageDocuments::onEvent(const std::string& method, const Json& params, const
   return true;
 }
 
-void PageDocuments::onRequestPaused(const Json& params, const std::string& sessionId) {
+void PageDocuments::onRequestPaused(Json& params, const std::string& sessionId) {
   // Only the requests the host asked to see answered come back with their answer's head.
   if (params.contains("responseStatusCode") || params.contains("responseErrorReason"))
     return startDocument_.onResponse(params, sessionId);
@@ -68,7 +66,7 @@ void PageDocuments::onRequestPaused(const Json& params, const std::string& sessi
   schemes_.onRequestPaused(params, sessionId);
 }
 
-void PageDocuments::onBindingCalled(const Json& params, const std::string& sessionId) {
+void PageDocuments::onBindingCalled(Json& params, const std::string& sessionId) {
   std::string name = params.value("name", "");
   if (name == kHostWorldBinding) {
     // Only the host's own world of a document we know speaks here.
@@ -86,8 +84,12 @@ void PageDocuments::onBindingCalled(const Json& params, const std::string& sessi
   }
   if (name != kBindingName) return;
   auto sender = documents_.sender(sessionId, params.value("executionContextId", 0));
-  if (sender && events_.message)
-    events_.message(PageMessage{params.value("payload", ""), sender->sourceUrl, sender->frameId});
+  if (!sender || !events_.message) return;
+  PageMessage message{{}, sender->sourceUrl, sender->frameId, params.value(kTooLargeField, std::size_t{0})};
+  // A posted text of megabytes is moved on, not copied.
+  if (auto payload = params.find("payload"); payload != params.end() && payload->is_string())
+    message.text = std::move(payload->get_ref<std::string&>());
+  events_.message(message);
 }
 
 void PageDocuments::onLoaded(const std::string& sessionId) {

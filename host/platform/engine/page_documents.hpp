@@ -33,15 +33,15 @@ class PageDocuments {
                 const PageTarget& page, const WebViewSpec& webView, const WindowEvents& events, Wiring wiring);
 
   // Handles an event of the documents and answers true; false for every other event.
-  bool onEvent(const std::string& method, const Json& params, const std::string& sessionId);
+  bool onEvent(const std::string& method, Json& params, const std::string& sessionId);
   // A frame and what the host kept for it, once the frame is gone.
   void forgetFrame(const std::string& frameId);
 
  private:
   void onFrameNavigated(const Json& frame, const std::string& sessionId);
-  void onBindingCalled(const Json& params, const std::string& sessionId);
+  void onBindingCalled(Json& params, const std::string& sessionId);
   void onLoaded(const std::string& sessionId);
-  void onRequestPaused(const Json& params, const std::string& sessionId);
+  void onRequestPaused(Json& params, const std::string& sessionId);
 
   DocumentRegistry& documents_;
   SchemeInterception& schemes_;

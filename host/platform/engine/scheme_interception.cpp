@@ -74,15 +74,18 @@ void SchemeInterception::onNavigationRequested(const Json& params, const std::st
   refusedTopNavigations_.insert(params.value("url", ""));
 }
 
-void SchemeInterception::onRequestPaused(const Json& params, const std::string& sessionId) {
+void SchemeInterception::onRequestPaused(Json& params, const std::string& sessionId) {
   // Nothing is answered before the page session is ready (see ChromiumWindow::attachPage).
   if (!pageReady_) {
-    heldRequests_.emplace_back(params, sessionId);
+    heldRequests_.emplace_back(std::move(params), sessionId);
     return;
   }
   const Paused paused{params.value("requestId", ""), params.value("frameId", ""), sessionId};
   const std::string& requestId = paused.requestId;
-  const Json& request = params.value("request", Json::object());
+  static const Json kNoRequest = Json::object();
+  auto given = params.find("request");
+  const bool hasRequest = given != params.end() && given->is_object();
+  const Json& request = hasRequest ? *given : kNoRequest;
   std::string url = request.value("url", "");
   const PrivateScheme* scheme = privateScheme(url);
   // Of a request too large to be kept, only what its message's ends said is known: one that does not say what
@@ -113,8 +116,11 @@ void SchemeInterception::onRequestPaused(const Json& params, const std::string& 
     http.bodyTooLarge = true;
   else if (auto entries = request.find("postDataEntries"); entries != request.end() && entries->is_array())
     for (const auto& entry : *entries) http.body += unbase64(entry.value("bytes", ""));
-  else
-    http.body = request.value("postData", "");
+  else if (hasRequest) {
+    // A body of megabytes is moved on, not copied.
+    if (auto text = given->find("postData"); text != given->end() && text->is_string())
+      http.body = std::move(text->get_ref<std::string&>());
+  }
 
   // Learns whether the handler answered by the time it let go of the responder.
   struct AnswerWatch {

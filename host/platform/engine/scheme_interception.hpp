@@ -31,7 +31,7 @@ class SchemeInterception {
   // it is the browser's); `enabled` runs once it does.
   void enable(const std::string& sessionId, std::function<void()> enabled);
   // Fetch.requestPaused, on the session that paused the request: its answer goes there.
-  void onRequestPaused(const Json& params, const std::string& sessionId);
+  void onRequestPaused(Json& params, const std::string& sessionId);
   // The page session has its scripts, bindings and frame attachment: the requests held until then go on.
   void pageReady();
   // Page.frameRequestedNavigation, on the session of the frame that asked.

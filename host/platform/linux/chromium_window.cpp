@@ -62,9 +62,7 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   w->process_ = std::move(*process);
   w->connection_ = std::make_unique<DevToolsConnection>(
       pipe.commandFd, pipe.replyFd,
-      [w](const std::string& method, const Json& params, const std::string& session) {
-        w->onEvent(method, params, session);
-      },
+      [w](const std::string& method, Json& params, const std::string& session) { w->onEvent(method, params, session); },
       [w] { w->onConnectionClosed(); });
   w->stuck_ = std::make_unique<engine::StuckPages>(
       loop, *w->connection_, w->documents_, w->webView_.patientOrigins, w->events_,

@@ -68,7 +68,7 @@ class ChromiumWindow final : public WebViewWindow {
   void failUnlessEngineEnds(const std::string& reason);
 
   // The engine's events (chromium_window_events.cpp).
-  void onEvent(const std::string& method, const Json& params, const std::string& sessionId);
+  void onEvent(const std::string& method, Json& params, const std::string& sessionId);
   void onTargetSeen(const Json& params);
   void onChildAttached(const Json& params);
   void onDetached(const std::string& sessionId);

@@ -11,7 +11,7 @@
 
 namespace palumeno::platform::linuxos {
 
-void ChromiumWindow::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
+void ChromiumWindow::onEvent(const std::string& method, Json& params, const std::string& sessionId) {
   using Handler = void (*)(ChromiumWindow&, const Json& params, const std::string& sessionId);
   using W = ChromiumWindow;
   static const std::unordered_map<std::string_view, Handler> handlers = {

@@ -40,8 +40,12 @@ void largeBlocksGoBack() {
 }  // namespace
 
 DevToolsConnection::DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed,
-                                       std::size_t maxMessage)
-    : writeFd_(writeFd), readFd_(readFd), messages_(std::move(onEvent), maxMessage), onClosed_(std::move(onClosed)) {
+                                       std::size_t maxMessage, std::size_t maxText)
+    : writeFd_(writeFd),
+      readFd_(readFd),
+      messages_(std::move(onEvent), maxMessage),
+      onClosed_(std::move(onClosed)),
+      intake_(messages_, maxText) {
   REQUIRE_MAIN_THREAD(mainThread_);
   largeBlocksGoBack();
   for (int fd : {writeFd_, readFd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -137,7 +141,20 @@ void DevToolsConnection::readAvailable() {
       while (!bytes.empty()) {
         const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
         std::size_t end = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) : bytes.size();
-        take(bytes.substr(0, end), nul != nullptr);
+        const std::string_view part = bytes.substr(0, end);
+        if (!nul) {
+          intake_.add(part);
+          reading_ = true;
+        } else {
+          const bool large = intake_.heldBytes() >= engine::MessageIntake::kLargeMessage;
+          if (std::exchange(reading_, false)) {
+            intake_.add(part);
+            intake_.end();
+          } else {
+            intake_.whole(part);
+          }
+          if (large) returnFreeMemory();
+        }
         if (closed_) return;
         bytes.remove_prefix(nul ? end + 1 : end);
       }
@@ -150,70 +167,6 @@ void DevToolsConnection::readAvailable() {
     shutDown();
     return;
   }
-}
-
-void DevToolsConnection::take(std::string_view bytes, bool ends) {
-  if (skipped_.active) {
-    skip(bytes);
-    if (ends) endMessage();
-    return;
-  }
-  // A whole message in one read is handed on from the read's own buffer.
-  if (ends && inbox_.empty() && bytes.size() <= messages_.capFor(bytes)) return messages_.receive(bytes);
-  // The cap is known once the head names the message's kind, or at its end.
-  if (!cap_ && (ends || inbox_.size() + bytes.size() >= engine::DevToolsMessages::kMethodBytes)) {
-    std::string head = inbox_;
-    head.append(bytes.substr(0, engine::DevToolsMessages::kMethodBytes));
-    cap_ = messages_.capFor(head);
-  }
-  if (cap_ && inbox_.size() + bytes.size() > *cap_) {
-    // Over its cap: read through to its end, keeping only what names it, and none of the rest.
-    skipped_.active = true;
-    skipped_.quietly = *cap_ == 0;
-    std::string kept = std::exchange(inbox_, std::string());
-    skip(kept);
-    skip(bytes);
-    bool keptMuch = kept.capacity() >= kLargeMessage;
-    kept = std::string();
-    if (keptMuch) returnFreeMemory();
-    if (ends) endMessage();
-    return;
-  }
-  inbox_.append(bytes);
-  if (!ends) return;
-  messages_.receive(inbox_);
-  endMessage();
-}
-
-void DevToolsConnection::skip(std::string_view bytes) {
-  skipped_.size += bytes.size();
-  if (skipped_.quietly) return;
-  const std::size_t room =
-      engine::DevToolsMessages::kHeadBytes - std::min(skipped_.head.size(), engine::DevToolsMessages::kHeadBytes);
-  skipped_.head.append(bytes.substr(0, room));
-  // The last bytes, in a buffer that never holds more than twice their number.
-  constexpr std::size_t kTail = engine::DevToolsMessages::kTailBytes;
-  if (bytes.size() >= kTail) {
-    skipped_.tail.assign(bytes.substr(bytes.size() - kTail));
-    return;
-  }
-  skipped_.tail.append(bytes);
-  if (skipped_.tail.size() > 2 * kTail) skipped_.tail.erase(0, skipped_.tail.size() - kTail);
-}
-
-void DevToolsConnection::endMessage() {
-  cap_.reset();
-  if (skipped_.active) {
-    Skipped done = std::exchange(skipped_, Skipped{});
-    std::string_view tail(done.tail);
-    if (tail.size() > engine::DevToolsMessages::kTailBytes)
-      tail.remove_prefix(tail.size() - engine::DevToolsMessages::kTailBytes);
-    messages_.receiveTooLarge(done.head, tail, done.size, done.quietly);
-  }
-  // The buffer keeps no more than a small message's room once a large one has gone.
-  if (inbox_.capacity() < kLargeMessage) return inbox_.clear();
-  std::string().swap(inbox_);
-  returnFreeMemory();
 }
 
 }  // namespace palumeno::platform::linuxos

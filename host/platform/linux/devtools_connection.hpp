@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/engine/devtools_messages.hpp"
+#include "platform/engine/message_intake.hpp"
 #include "platform/linux/engine_protocol.hpp"
 #include "platform/main_thread.hpp"
 
@@ -15,9 +16,9 @@ namespace palumeno::platform::linuxos {
 class DevToolsConnection final : public DevToolsChannel {
  public:
   // Takes ownership of both fds. A message over `maxMessage` bytes (or over the smaller cap of its kind, see
-  // DevToolsMessages::capFor) is read through without being kept.
+  // DevToolsMessages::capFor) is read through without being kept, and so is a page's text over `maxText`.
   DevToolsConnection(int writeFd, int readFd, EventHandler onEvent, std::function<void()> onClosed,
-                     std::size_t maxMessage = engine::kMaxMessage);
+                     std::size_t maxMessage = engine::kMaxMessage, std::size_t maxText = engine::kMaxPageText);
   ~DevToolsConnection() override;
   DevToolsConnection(const DevToolsConnection&) = delete;
   DevToolsConnection& operator=(const DevToolsConnection&) = delete;
@@ -27,16 +28,12 @@ class DevToolsConnection final : public DevToolsChannel {
   bool closed() const override { return closed_; }
   void abandon(const std::string& sessionId) override;
   // The memory held for the message being read and for the next one.
-  std::size_t heldBytes() const { return inbox_.capacity() + skipped_.head.capacity() + skipped_.tail.capacity(); }
+  std::size_t heldBytes() const { return intake_.heldBytes(); }
 
  private:
   static int onReadable(int fd, unsigned condition, void* self);
   static int onWritable(int fd, unsigned condition, void* self);
   void readAvailable();
-  // Takes the bytes of a message up to (not including) its end, and its end when `ends`.
-  void take(std::string_view bytes, bool ends);
-  void skip(std::string_view bytes);
-  void endMessage();
   void writeQueued();
   void shutDown();
 
@@ -46,18 +43,8 @@ class DevToolsConnection final : public DevToolsChannel {
   unsigned writeWatch_ = 0;
   engine::DevToolsMessages messages_;
   std::function<void()> onClosed_;
-  // The message being read, while it stays within its cap.
-  std::string inbox_;
-  std::optional<std::size_t> cap_;  // the cap of the message being read, once its head names its kind
-  // The message being read through, over its cap: its size, first and last bytes.
-  struct Skipped {
-    bool active = false;
-    bool quietly = false;
-    std::size_t size = 0;
-    std::string head, tail;
-  } skipped_;
-  // A message this large leaves its memory to the system once it is done with.
-  static constexpr std::size_t kLargeMessage = 1u << 20;
+  engine::MessageIntake intake_;
+  bool reading_ = false;  // part of a message has arrived
   std::string outbox_;
   std::size_t outboxSent_ = 0;
   bool closed_ = false;

@@ -134,8 +134,7 @@ void WebView2Window::setUpWebView() {
   view_->add_ProcessFailed(failed.Get(), &processFailed_);
 
   channel_ = std::make_unique<WebView2DevToolsChannel>(
-      view_.Get(), protocolEvents(),
-      [this](const std::string& method, const Json& params, const std::string& sessionId) {
+      view_.Get(), protocolEvents(), [this](const std::string& method, Json& params, const std::string& sessionId) {
         onEvent(method, params, sessionId);
       });
   // The shell page's own origin and the framed service's are the ones that may save a file.

@@ -81,7 +81,7 @@ class WebView2Window final : public WebViewWindow {
   void release();
 
   // The engine's events (webview2_window_events.cpp).
-  void onEvent(const std::string& method, const engine::Json& params, const std::string& sessionId);
+  void onEvent(const std::string& method, engine::Json& params, const std::string& sessionId);
   void onChildAttached(const engine::Json& params);
   void onDetached(const std::string& sessionId);
   void onRendererCrashed(const std::string& sessionId);

@@ -11,7 +11,7 @@ namespace palumeno::platform::windowsos {
 
 using engine::Json;
 
-void WebView2Window::onEvent(const std::string& method, const Json& params, const std::string& sessionId) {
+void WebView2Window::onEvent(const std::string& method, Json& params, const std::string& sessionId) {
   using W = WebView2Window;
   static const std::unordered_map<std::string_view, void (*)(W&, const Json&, const std::string&)> handlers = {
       // The page's session is the channel's own: every target attached over it is a frame's process or a worker.
