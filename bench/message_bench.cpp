@@ -1,6 +1,6 @@
 // The host's memory for one huge message from a framed page: a text of 16M to 256M characters logged, posted
-// to the host, made the frame's own address and posted to the ipc scheme, each once per size. Before each the
-// host's peak resident set is reset; after each, once a call from the framed page has been answered, the peak
+// to the host, made the frame's own address, posted to the ipc scheme and given to a call, each once per size. Before
+// each the host's peak resident set is reset; after each, once a call from the framed page has been answered, the peak
 // is read, and again the resident set once the host has settled (a few more calls, a second's pause).
 // Goal: every peak within 64 MiB of the host's baseline (its resident set before the first message), every
 // settled figure within 8 MiB of it.
@@ -45,6 +45,8 @@ const Way kWays[] = {
     {"ipc POST",
      "await fetch('http://ipc.localhost/plugin%3Aapp%7Cversion', {method: 'POST', body: 'x'.repeat(SIZE),"
      " headers: {'Content-Type': 'application/json'}}).catch(() => {});"},
+    // A call's argument, as the bridge's page script sends it: over the ipc scheme, refused by its size.
+    {"invoke", "await window.__BRIDGE__.core.invoke('plugin:app|version', {text: 'i'.repeat(SIZE)}).catch(() => {});"},
 };
 
 std::string attack(const Way& way, long size) {

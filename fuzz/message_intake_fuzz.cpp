@@ -29,7 +29,8 @@ Run take(std::string_view stream, std::size_t piece) {
   Run run;
   DevToolsMessages messages(
       [&run](const std::string& method, Json& params, const std::string& sessionId) {
-        run.seen.push_back(method + "|" + sessionId + "|" + params.dump(-1, ' ', false, Json::error_handler_t::replace));
+        run.seen.push_back(method + "|" + sessionId + "|" +
+                           params.dump(-1, ' ', false, Json::error_handler_t::replace));
       },
       kCap);
   std::string commands;
@@ -72,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.seen != pieces.seen) std::abort();
   // A message within its cap, its ends when over it, and each taken text within twice its limit (a growing
   // buffer's room) beside the bytes of one piece.
-  const std::size_t bound = 2 * kCap + DevToolsMessages::kHeadBytes + 4 * DevToolsMessages::kTailBytes +
-                            2 * (2 * kMaxText + 4096 + piece);
+  const std::size_t bound =
+      2 * kCap + DevToolsMessages::kHeadBytes + 4 * DevToolsMessages::kTailBytes + 2 * (2 * kMaxText + 4096 + piece);
   if (pieces.mostHeld > bound) std::abort();
   return 0;
 }

@@ -1,4 +1,3 @@
-#include "support/json_depth.hpp"
 #include "bridge/request_parsing.hpp"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "support/json_builder.hpp"
 #include "support/json_depth.hpp"
 #include "support/percent_encoding.hpp"
 
@@ -101,11 +101,14 @@ Result<Json> parseJson(std::string_view text) {
     return Error{"the JSON text is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"};
   // Every failure of the reader counts, not only syntax: a number too large for a double ("1e999") is refused
   // with an out-of-range error, and must fail its request rather than end the host.
+  // Read into a value that takes each string over rather than copying it: a body of megabytes is held once.
+  JsonBuilder builder(kMaxJsonDepth + 1);
   try {
-    return Json::parse(text);
+    if (!Json::sax_parse(text, &builder)) return Error{builder.fault};
   } catch (const Json::exception& error) {
     return Error{error.what()};
   }
+  return std::move(builder.root);
 }
 
 Result<InvokeBody> rawBody(const std::string& body) { return InvokeBody{RawBytes{body}}; }

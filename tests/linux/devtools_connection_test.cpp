@@ -1,6 +1,9 @@
 // What the host writes to the engine's command pipe: one JSON message per command, ended by a NUL byte.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -322,8 +325,13 @@ TEST(DevToolsConnectionMemory, TheRoomOfALargeMessageIsGivenBack) {
           sizes.push_back(params.value("text", std::string()).size());
         },
         [&] { closed = true; }, 8u << 20);
+    // The second message is written once what the connection holds after the first has been read: the room
+    // looked at is the first one's, not the second's arriving.
+    std::atomic<bool> firstLookedAt{false};
     std::thread writer([&] {
       for (std::size_t size : {std::size_t{4u << 20}, std::size_t{12u << 20}}) {
+        for (int waited = 0; size != (4u << 20) && !firstLookedAt && waited < 30000; ++waited)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::string stream = event("Page.loadEventFired", std::string(size, 'x'));
         for (std::size_t at = 0; at < stream.size();) {
           ssize_t n = write(replies[1], stream.data() + at, stream.size() - at);
@@ -336,7 +344,11 @@ TEST(DevToolsConnectionMemory, TheRoomOfALargeMessageIsGivenBack) {
     std::size_t seen = 0;
     for (int idle = 0; !closed && idle < 20000;) {
       if (!g_main_context_iteration(nullptr, FALSE)) ++idle, g_usleep(500);
-      if (sizes.size() > seen) seen = sizes.size(), heldAfter.push_back(connection.heldBytes());
+      if (sizes.size() > seen) {
+        seen = sizes.size();
+        heldAfter.push_back(connection.heldBytes());
+        firstLookedAt = true;
+      }
     }
     writer.join();
     ASSERT_TRUE(closed);

@@ -161,7 +161,8 @@ std::string pausedRequest(const std::string& body, const std::string& headers = 
 TEST(MessageIntake, EveryEventArrivesTheSameHoweverItsBytesAreCut) {
   const std::string body = "{\"args\":\"caf\xC3\xA9 \\\"quoted\\\"\"," + std::string(7000, 'b') + "}";
   const std::string stream =
-      std::string(R"({"method":"Runtime.bindingCalled","params":{"name":"__palumenoHostPost","payload":"{\"cmd\":\"plugin:app|version\",\"text\":\"\\u00e9\\ud83d\\ude00\"}","executionContextId":3},"sessionId":"S1"})") +
+      std::string(
+          R"({"method":"Runtime.bindingCalled","params":{"name":"__palumenoHostPost","payload":"{\"cmd\":\"plugin:app|version\",\"text\":\"\\u00e9\\ud83d\\ude00\"}","executionContextId":3},"sessionId":"S1"})") +
       '\0' + pausedRequest(body) + '\0' +
       // A page names its headers: one named as a taken text is left as it is.
       pausedRequest("x", R"({"postData":"header","bytes":"aGVhZGVy","payload":"p"})") + '\0' +
@@ -197,8 +198,8 @@ TEST(MessageIntake, EveryEventArrivesTheSameHoweverItsBytesAreCut) {
         {"frameId", "TOP"},
         {"resourceType", "Document"}}},
   };
-  for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{97}, std::size_t{4096},
-                            stream.size()}) {
+  for (std::size_t piece :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{97}, std::size_t{4096}, stream.size()}) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
     EXPECT_EQ(deliver(stream, piece, kMaxPageText), expected);
   }
@@ -210,9 +211,9 @@ TEST(MessageIntake, ATextOverTheLimitArrivesEmptyWithItsSize) {
   constexpr std::size_t kLimit = 4096;
   const std::string posted(50000, 'p');
   const std::string body(30000, '\x01');  // the engine writes each of these as six characters in the text
-  const std::string stream =
-      R"({"method":"Runtime.bindingCalled","params":{"name":"__palumenoHostPost","payload":")" + posted +
-      R"(","executionContextId":3},"sessionId":"S1"})" + '\0' + pausedRequest(body) + '\0';
+  const std::string stream = R"({"method":"Runtime.bindingCalled","params":{"name":"__palumenoHostPost","payload":")" +
+                             posted + R"(","executionContextId":3},"sessionId":"S1"})" + '\0' + pausedRequest(body) +
+                             '\0';
   std::size_t most = 0;
   const auto events = deliver(stream, 1000, kLimit, &most);
   ASSERT_EQ(events.size(), 2u);

@@ -1,5 +1,7 @@
 #include "platform/engine/devtools_messages.hpp"
 
+#include "support/json_builder.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -87,66 +89,6 @@ std::optional<std::string> trailingField(std::string_view tail, std::string_view
   return std::string(value.substr(0, end));
 }
 
-// Builds what the events of a cut-short text hold whole, down to the host's depth.
-class PrefixBuilder {  // NOLINT(bugprone-exception-escape): its implicit members only destroy JSON values
- public:
-  Json root;
-
-  bool null() { return add(nullptr); }
-  bool boolean(bool value) { return add(value); }
-  bool number_integer(Json::number_integer_t value) { return add(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
-  bool number_float(Json::number_float_t value, const std::string&) { return add(value); }
-  bool string(std::string& value) { return add(std::move(value)); }
-  bool binary(Json::binary_t&) { return add(nullptr); }
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(std::string& name) {
-    key_ = std::move(name);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
- private:
-  Json* put(Json value) {
-    if (skipped_ > 0) return nullptr;
-    if (open_.empty()) {
-      root = std::move(value);
-      return &root;
-    }
-    Json& container = *open_.back();
-    if (container.is_object()) return &(container[key_] = std::move(value));
-    container.push_back(std::move(value));
-    return &container.back();
-  }
-  bool add(Json value) {
-    put(std::move(value));
-    return true;
-  }
-  bool open(Json container) {
-    if (skipped_ > 0 || open_.size() >= DevToolsMessages::kMaxDepth) {
-      ++skipped_;
-      return true;
-    }
-    // Pointers stay good: a container is only added to while it is the innermost one open.
-    open_.push_back(put(std::move(container)));
-    return true;
-  }
-  bool close() {
-    if (skipped_ > 0)
-      --skipped_;
-    else if (!open_.empty())
-      open_.pop_back();
-    return true;
-  }
-
-  std::vector<Json*> open_;
-  std::string key_;
-  std::size_t skipped_ = 0;
-};
-
 }  // namespace
 
 DevToolsReply readReply(const Json& message) {
@@ -163,18 +105,16 @@ DevToolsReply readReply(const Json& message) {
 Json parseEngineJson(std::string_view text) {
   // A page decides much of what the engine sends (values it returns, texts it posts): what lies deeper than
   // the host reads is left out while parsing, so the message itself still arrives.
-  auto shallow = [](int depth, Json::parse_event_t event, Json&) {
-    bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-    return !opens || static_cast<std::size_t>(depth) <= DevToolsMessages::kMaxDepth;
-  };
-  return Json::parse(text, shallow, false);
+  JsonBuilder builder(DevToolsMessages::kMaxDepth);
+  if (!Json::sax_parse(text, &builder)) return Json(Json::value_t::discarded);
+  return std::move(builder.root);
 }
 
 Json parseEngineJsonPrefix(std::string_view head) {
   // Cut after the last quote: a number or a word at the cut would otherwise pass for whole.
   auto quote = head.rfind('"');
   if (quote == std::string_view::npos) return Json();
-  PrefixBuilder builder;
+  JsonBuilder builder(DevToolsMessages::kMaxDepth);
   Json::sax_parse(head.substr(0, quote + 1), &builder);
   return builder.root.is_object() ? std::move(builder.root) : Json();
 }

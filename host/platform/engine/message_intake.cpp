@@ -64,7 +64,8 @@ std::size_t MessageIntake::heldBytes() const {
 
 void MessageIntake::whole(std::string_view bytes) {
   // Most messages are small and arrive in one read: handed on from the read's own buffer.
-  if (mode_ == Mode::Head && kept_.empty() && !takesTexts(leadingMethod(bytes)) && bytes.size() <= messages_.capFor(bytes))
+  if (mode_ == Mode::Head && kept_.empty() && !takesTexts(leadingMethod(bytes)) &&
+      bytes.size() <= messages_.capFor(bytes))
     return messages_.receive(bytes);
   add(bytes);
   end();
@@ -80,10 +81,17 @@ void MessageIntake::add(std::string_view bytes) {
     choose();
   }
   switch (mode_) {
-    case Mode::Head: break;
-    case Mode::Plain: keep(bytes); break;
-    case Mode::Scanning: scan(bytes); break;
-    case Mode::Skipping: skip(bytes); break;
+    case Mode::Head:
+      break;
+    case Mode::Plain:
+      keep(bytes);
+      break;
+    case Mode::Scanning:
+      scan(bytes);
+      break;
+    case Mode::Skipping:
+      skip(bytes);
+      break;
   }
 }
 
@@ -155,7 +163,8 @@ void MessageIntake::scan(std::string_view bytes) {
 
 void MessageIntake::scanStructure(char c) {
   switch (c) {
-    case '"': return startString();
+    case '"':
+      return startString();
     case '{':
     case '[': {
       std::string key = open_.empty() ? std::string() : open_.back().object ? lastKey_ : "[]";
@@ -174,9 +183,14 @@ void MessageIntake::scanStructure(char c) {
         open_.pop_back();
       expectKey_ = false;
       return;
-    case ':': expectKey_ = false; return;
-    case ',': expectKey_ = tooDeep_ == 0 && !open_.empty() && open_.back().object; return;
-    default: return;
+    case ':':
+      expectKey_ = false;
+      return;
+    case ',':
+      expectKey_ = tooDeep_ == 0 && !open_.empty() && open_.back().object;
+      return;
+    default:
+      return;
   }
 }
 
@@ -238,7 +252,8 @@ void MessageIntake::skip(std::string_view bytes) {
 void MessageIntake::end() {
   if (mode_ == Mode::Head) choose();
   switch (mode_) {
-    case Mode::Head: break;
+    case Mode::Head:
+      break;
     case Mode::Skipping: {
       std::string_view tail(tail_);
       if (tail.size() > DevToolsMessages::kTailBytes) tail.remove_prefix(tail.size() - DevToolsMessages::kTailBytes);

@@ -65,12 +65,12 @@ class MessageIntake {
     std::string key;  // the key it is the value of, "[]" in an array
   };
   std::vector<Container> open_;
-  std::size_t tooDeep_ = 0;   // containers opened below what the host follows
+  std::size_t tooDeep_ = 0;  // containers opened below what the host follows
   bool expectKey_ = false;
   bool inString_ = false, inKey_ = false, escaped_ = false;
-  std::string key_;           // the key being read, as far as it can name a taken text
-  std::string lastKey_;       // the key whose value comes next
-  Taken* taking_ = nullptr;   // the taken text being read
+  std::string key_;          // the key being read, as far as it can name a taken text
+  std::string lastKey_;      // the key whose value comes next
+  Taken* taking_ = nullptr;  // the taken text being read
   std::vector<std::unique_ptr<Taken>> taken_;
 
   // The message being read through over its cap: its first and last bytes.

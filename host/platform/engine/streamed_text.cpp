@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-
 namespace palumeno::platform::engine {
 namespace {
 
@@ -26,15 +25,24 @@ int hexValue(char c) {
 
 char unescaped(char c) {
   switch (c) {
-    case '"': return '"';
-    case '\\': return '\\';
-    case '/': return '/';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return 0;
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '/':
+      return '/';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
   }
 }
 
@@ -187,7 +195,8 @@ void StreamedText::makeRoom(std::size_t more) {
   // A long text gets all the room it may take at once: room not yet written costs no memory, and a buffer that
   // doubled as it grew would hold the text twice while it was copied.
   constexpr std::size_t kLong = std::size_t{1} << 20;
-  if (kept_.size() + more > kept_.capacity() && kept_.size() + more >= kLong) kept_.reserve(std::max(limit_ + 4, kept_.size() + more));
+  if (kept_.size() + more > kept_.capacity() && kept_.size() + more >= kLong)
+    kept_.reserve(std::max(limit_ + 4, kept_.size() + more));
 }
 
 void StreamedText::putBase64(std::string_view symbols) {
