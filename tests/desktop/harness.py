@@ -154,6 +154,13 @@ def splash_gone(capture):
     return not black(pixel(capture, 40, 40)) and not splash_logo_shown(capture)
 
 
+def notice_shown(capture):
+    """Whether the shell's notice covers the window (no connection, the service does not answer): its corner is
+    the notices' dark blue, which neither the splash (black) nor a framed page shows there."""
+    r, g, b = pixel(capture, 40, 40)
+    return r < 40 and 20 <= g < 60 and 35 <= b < 80 and b > r + 20
+
+
 # --- X11 through Xlib, for what the command-line tools cannot send -------------------------------------
 
 class _XClientMessageEvent(ctypes.Structure):

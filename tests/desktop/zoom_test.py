@@ -12,7 +12,7 @@ import os
 import signal
 import time
 
-from harness import TestFailure, check, main, poll, splash_gone
+from harness import TestFailure, check, main, notice_shown, poll, splash_gone
 
 # Each gesture is (name, xdotool arguments). Zooming in and out both, since a guard could miss one direction.
 KEY_GESTURES = [("ctrl+plus", ["key", "ctrl+plus"]),
@@ -48,10 +48,6 @@ def differing_pixels(first, second):
                if first[2][offset:offset + 3] != second[2][offset:offset + 3])
 
 
-def uniform(capture):
-    return capture[2] == capture[2][:3] * (capture[0] * capture[1])
-
-
 def settled(desktop, window, what, quiet_seconds=2.0):
     """A capture of the window once it has shown the same thing for quiet_seconds."""
     since = [None, None]  # the capture seen last, and when it was first seen
@@ -65,11 +61,13 @@ def settled(desktop, window, what, quiet_seconds=2.0):
     return poll(f"{what} to stop changing", quiet, 60, interval=0.3)
 
 
-def wait_for_framed_page(desktop, window):
-    """Waits until the splash is over and the framed page shows. Not by seeing the splash come and go first: on a
-    busy machine the engine may paint it never or between two captures, and only its end matters here. Neither
-    the splash (black, with the logo) nor the blank page before it (one colour) passes for the framed page."""
-    desktop.capture_when(window, "the framed page", lambda capture: splash_gone(capture) and not uniform(capture),
+def wait_for_notice(desktop, window):
+    """Waits until the window shows what it ends on here, with no service to reach: the shell's notice over the
+    framed error page. Not the error page itself: the host tells the shell of it once it knows, which on a busy
+    machine comes seconds after the page is painted, and would change the whole window after the baseline. Not
+    by seeing the splash come and go first: on a busy machine the engine may paint it never or between two
+    captures."""
+    desktop.capture_when(window, "the shell's notice", lambda capture: splash_gone(capture) and notice_shown(capture),
                          90, interval=0.2)
 
 
@@ -153,9 +151,9 @@ def bare_window_zooms(desktop):
 def program_window_holds_zoom(desktop):
     program = desktop.start()
     window = desktop.wait_for_main_window(program)
-    wait_for_framed_page(desktop, window)
-    # The pointer over the framed error page changes how that page looks; it is put there before the first
-    # capture, so that only a zoom could change the window afterwards.
+    wait_for_notice(desktop, window)
+    # The pointer over the window changes how a button under it looks; it is put there before the first capture,
+    # so that only a zoom could change the window afterwards.
     put_input_on(desktop, window)
     baseline = settled(desktop, window, "the program's window")
 
