@@ -21,8 +21,9 @@ class RecordingChannel final : public DevToolsChannel {
     if (onReply) onReply(reply);
   }
   bool closed() const override { return false; }
-  void abandon(const std::string&) override {}
+  void abandon(const std::string& sessionId) override { abandoned.push_back(sessionId); }
   std::vector<Sent> sent;
+  std::vector<std::string> abandoned;
 };
 
 }  // namespace palumeno::platform::engine

@@ -10,22 +10,12 @@
 #include "platform/linux/gtk_field_menu.hpp"
 #include "platform/linux/outside_schemes.hpp"
 #include "platform/linux/profile_preferences.hpp"
-#include "platform/engine/page_documents.hpp"
-#include "platform/engine/session_setup.hpp"
 #include "platform/linux/stopped_processes.hpp"
-#include "support/url.hpp"
 
 namespace palumeno::platform::linuxos {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs `then` once `count` replies have come in.
-std::function<void(const DevToolsReply&)> countdown(std::shared_ptr<int> left, std::function<void()> then) {
-  return [left, then](const DevToolsReply&) {
-    if (--*left == 0) then();
-  };
-}
 
 std::string describeExit(int waitStatus) {
   if (WIFSIGNALED(waitStatus)) return "killed by signal " + std::to_string(WTERMSIG(waitStatus));
@@ -62,66 +52,50 @@ Result<std::unique_ptr<ChromiumWindow>> ChromiumWindow::open(EventLoop& loop, co
   w->process_ = std::move(*process);
   w->connection_ = std::make_unique<DevToolsConnection>(
       pipe.commandFd, pipe.replyFd,
-      [w](const std::string& method, Json& params, const std::string& session) { w->onEvent(method, params, session); },
+      [w](const std::string& method, Json& params, const std::string& session) {
+        if (w->host_) w->host_->onEvent(method, params, session);
+      },
       [w] { w->onConnectionClosed(); });
-  w->stuck_ = std::make_unique<engine::StuckPages>(
-      loop, *w->connection_, w->documents_, w->webView_.patientOrigins, w->events_,
-      engine::StuckPages::Limits{
-          .browser = options.hangTimeout, .renderer = options.rendererHangTimeout, .busyGrace = options.busyFrameGrace},
-      engine::StuckPages::Wiring{.finished = [w] { return w->finished_; },
-                                 .browserHung = [w] { w->fail("the web engine stopped responding"); },
-                                 // A stopped renderer hears nothing: it is ended from outside.
-                                 .ended =
-                                     [w](const std::string&) {
-                                       w->loop_.postDelayed(1s, w->whileAlive_([w] {
-                                         if (!w->finished_ && w->process_) killStoppedDescendants(w->process_->pid());
-                                       }));
-                                     }});
   w->wireParts();
   w->findPageTarget(0);
   return self;
 }
 
 void ChromiumWindow::wireParts() {
-  auto finished = [this] { return finished_; };
+  host_ = std::make_unique<engine::EngineHost>(
+      loop_, *connection_, webView_, events_,
+      engine::EngineHost::Settings{.limits = {.browser = options_.hangTimeout,
+                                              .renderer = options_.rendererHangTimeout,
+                                              .busyGrace = options_.busyFrameGrace},
+                                   .dragDrop = window_.dragDropEnabled,
+                                   .drivesBrowser = true},
+      engine::EngineHost::Wiring{
+          .finished = [this] { return finished_; },
+          .fail = [this](const std::string& reason) { fail(reason); },
+          // A stopped renderer hears nothing: it is ended from outside.
+          .rendererEnded =
+              [this](const std::string&) {
+                loop_.postDelayed(1s, whileAlive_([this] {
+                                    if (!finished_ && process_) killStoppedDescendants(process_->pid());
+                                  }));
+              },
+          .ownEvent = [this](const std::string& method, Json& params,
+                             const std::string&) { return onOwnEvent(method, params); },
+          .viewReport = [this](const Json& view) { windowOps_->onViewReport(view); },
+          .view = [this] { return windowOps_->view(); },
+          .readDraggedFiles = [this](engine::FileDrags::Paths done) { windowOps_->readDraggedFiles(std::move(done)); },
+          .showFieldMenu = showFieldMenu,
+          .topDetached = [this] { onPageDetached(); }});
   windowOps_ = std::make_unique<WindowOperations>(
-      loop_, *connection_, page_, window_, webView_.devTools, events_,
+      loop_, *connection_, host_->page(), window_, webView_.devTools, events_,
       WindowOperations::Wiring{
-          .finished = finished,
+          .finished = [this] { return finished_; },
           .fail = [this](const std::string& reason) { fail(reason); },
           .evaluate =
               [this](const std::string& script, const std::string& frameId,
                      std::function<void(Result<std::string>)> done) { evaluate(script, frameId, std::move(done)); }});
-  schemes_ = std::make_unique<engine::SchemeInterception>(loop_, *connection_, page_, webView_, finished);
-  pageDocuments_ = std::make_unique<engine::PageDocuments>(
-      loop_, *connection_, documents_, *schemes_, page_, webView_, events_,
-      engine::PageDocuments::Wiring{
-          .started = [this] { return navigated_; },
-          .navigated = [this](const std::string& frameId) { closes_->onNavigated(frameId); },
-          .hostReport = [this](const Json& report, const std::string& frameId, const std::string& sessionId,
-                               int contextId) { onHostWorldReport(report, frameId, sessionId, contextId); }});
-  drags_ = std::make_unique<engine::FileDrags>(
-      loop_, *connection_, window_.dragDropEnabled, events_,
-      engine::FileDrags::Wiring{
-          .finished = finished,
-          .view = [this] { return windowOps_->view(); },
-          .readDraggedFiles =
-              [this](engine::FileDrags::Paths done) { windowOps_->readDraggedFiles(std::move(done)); }});
-  fieldMenus_ = std::make_unique<engine::FieldMenus>(*connection_, page_, showFieldMenu);
-  targets_ = std::make_unique<engine::EngineTargets>(*connection_, page_, webView_);
-  // The shell page's own origin and the framed service's are the ones whose clicks may save a file.
-  std::vector<std::string> ownOrigins = webView_.patientOrigins;
-  if (auto start = parseUrl(webView_.startUrl)) ownOrigins.push_back(start->origin());
-  downloads_ = std::make_unique<Downloads>(
-      *connection_, webView_.profileDir / "Downloads under way", std::move(ownOrigins),
-      [this](const std::string& frameId, const std::string& script, std::function<void(const Json*)> done) {
-        engine::askHostWorld(*connection_, documents_, frameId, script, std::move(done));
-      });
-  closes_ = std::make_unique<engine::CloseRequests>(
-      loop_, *connection_, page_, engine::CloseRequests::Wiring{.requested = [this] {
-        if (!finished_ && events_.windowChanged)
-          events_.windowChanged(WindowChange{.kind = WindowChange::Kind::CloseRequested});
-      }});
+  downloads_ = std::make_unique<Downloads>(*connection_, webView_.profileDir / "Downloads under way",
+                                           host_->ownOrigins(), host_->hostWorld());
 }
 
 void ChromiumWindow::findPageTarget(int attempt) {
@@ -138,76 +112,36 @@ void ChromiumWindow::findPageTarget(int attempt) {
 }
 
 void ChromiumWindow::attachPage(const std::string& targetId) {
-  page_.targetId = targetId;
-  connection_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
-                    [this](const DevToolsReply& reply) {
-                      if (finished_) return;
-                      // The user may have closed the window before we got to it; the engine's exit will tell.
-                      if (!reply.ok)
-                        return failUnlessEngineEnds("cannot attach to the web engine's window: " + reply.error);
-                      page_.sessionId = reply.result.value("sessionId", "");
-                      documents_.pageAttached(page_.sessionId, page_.targetId);
-                      // The start page is asked for as soon as the private schemes are intercepted, so that the engine
-                      // starts its renderer while the page session is being set up; its answer waits until the session
-                      // is ready, so the document cannot be created before its scripts, bindings and frame attachment
-                      // are in place.
-                      prepareSession(page_.sessionId, [this] {
-                        stuck_->watch(page_.sessionId);
-                        schemes_->pageReady();
-                      });
-                      // The window shows from the engine's start: give it the host's caption before anything else.
-                      if (!options_.headless) windowOps_->attach(process_->pid());
-                      windowOps_->place();
-                      targets_->start();
-                      downloads_->start();
-                      schemes_->enable({}, [this] {
-                        if (finished_) return;
-                        navigated_ = true;
-                        schemes_->loadShellPage();
-                        // Made from the image once the start page is on its way, so that the page never waits for it.
-                        windowOps_->setIcon(webView_.iconPng);
-                      });
-                    });
-}
-
-void ChromiumWindow::prepareSession(const std::string& sessionId, std::function<void()> ready) {
-  auto commands = engine::sessionSetup(webView_, window_.dragDropEnabled, offline_);
-  auto left = std::make_shared<int>(static_cast<int>(commands.size()));
-  for (auto& [method, params] : commands)
-    connection_->send(method, std::move(params), sessionId, countdown(left, ready));
-}
-
-void ChromiumWindow::onRendererCrashed(const std::string& sessionId) {
-  // A till never keeps a dead page: the shell starts again, or the crashed frame loads its document again.
-  std::cerr << "a page of the web view crashed; it is loaded again" << std::endl;
-  // Its renderer will answer nothing more; the page that replaces it gets time to load before it is judged.
-  stuck_->crashed(sessionId);
-  connection_->abandon(sessionId);
-  if (sessionId == page_.sessionId) {
-    schemes_->loadShellPage();
-    return;
-  }
-  const auto* session = documents_.session(sessionId);
-  if (!session) return;
-  const auto* frame = documents_.frame(session->targetId);
-  if (!frame || frame->url.empty()) return;
-  connection_->send("Page.navigate", {{"url", frame->url}, {"frameId", session->targetId}}, page_.sessionId);
+  host_->pageFound(targetId);
+  connection_->send(
+      "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, [this](const DevToolsReply& reply) {
+        if (finished_) return;
+        // The user may have closed the window before we got to it; the engine's exit will tell.
+        if (!reply.ok) return failUnlessEngineEnds("cannot attach to the web engine's window: " + reply.error);
+        // The window shows from the engine's start: give it the host's caption before anything else.
+        if (!options_.headless) windowOps_->attach(process_->pid());
+        windowOps_->place();
+        // The icon is made from the image once the start page is on its way, so that the page never
+        // waits for it.
+        host_->pageAttached(reply.result.value("sessionId", ""), [this] { windowOps_->setIcon(webView_.iconPng); });
+        downloads_->start();
+      });
 }
 
 void ChromiumWindow::answerBusyFrames(BusyFrameChoice choice) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  stuck_->answer(choice);
+  host_->answerBusyFrames(choice);
 }
 
 void ChromiumWindow::evaluate(const std::string& script, const std::string& frameId,
                               std::function<void(Result<std::string>)> done) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  engine::evaluateInFrame(*connection_, documents_, page_.sessionId, script, frameId, std::move(done));
+  host_->evaluate(script, frameId, std::move(done));
 }
 
 std::vector<FrameInfo> ChromiumWindow::frames() const {
   REQUIRE_MAIN_THREAD(mainThread_);
-  return documents_.frames();
+  return host_->frames();
 }
 
 void ChromiumWindow::status(std::function<void(Result<WindowStatus>)> done) {
@@ -233,24 +167,18 @@ std::uintptr_t ChromiumWindow::nativeHandle() const {
 void ChromiumWindow::sendToFrame(const std::string& frameId, const std::string& method, Json params,
                                  DevToolsChannel::ReplyHandler done) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  const auto* frame = documents_.frame(frameId);
-  connection_->send(method, std::move(params), frame ? frame->sessionId : page_.sessionId, std::move(done));
+  const auto* frame = host_->documents().frame(frameId);
+  connection_->send(method, std::move(params), frame ? frame->sessionId : host_->page().sessionId, std::move(done));
 }
 
 void ChromiumWindow::setOffline(bool offline) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  offline_ = offline;
-  for (const auto& session : documents_.sessionIds()) {
-    connection_->send("Network.enable", {}, session);
-    connection_->send("Network.emulateNetworkConditions",
-                      {{"offline", offline}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}},
-                      session);
-  }
+  host_->setOffline(offline);
 }
 
 void ChromiumWindow::sendToPage(const std::string& method, Json params, DevToolsChannel::ReplyHandler done) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  connection_->send(method, std::move(params), page_.sessionId, std::move(done));
+  connection_->send(method, std::move(params), host_->page().sessionId, std::move(done));
 }
 
 void ChromiumWindow::sendToBrowser(const std::string& method, Json params, DevToolsChannel::ReplyHandler done) {
@@ -297,7 +225,6 @@ void ChromiumWindow::close() {
 }
 
 ChromiumWindow::~ChromiumWindow() {
-  stuck_.reset();
   finished_ = true;
   if (windowOps_) windowOps_->release();
   if (process_ && process_->running()) {

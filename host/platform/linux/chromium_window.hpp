@@ -7,18 +7,10 @@
 #include "platform/event_loop.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/linux/devtools_connection.hpp"
-#include "platform/engine/document_registry.hpp"
+#include "platform/engine/engine_host.hpp"
 #include "platform/linux/downloads.hpp"
 #include "platform/linux/engine_options.hpp"
 #include "platform/linux/engine_process.hpp"
-#include "platform/engine/engine_targets.hpp"
-#include "platform/engine/close_requests.hpp"
-#include "platform/engine/field_menus.hpp"
-#include "platform/engine/file_drags.hpp"
-#include "platform/engine/page_documents.hpp"
-#include "platform/engine/page_target.hpp"
-#include "platform/engine/scheme_interception.hpp"
-#include "platform/engine/stuck_pages.hpp"
 #include "platform/linux/window_operations.hpp"
 #include "platform/web_view_window.hpp"
 #include "support/lifetime_guard.hpp"
@@ -56,24 +48,19 @@ class ChromiumWindow final : public WebViewWindow {
  private:
   ChromiumWindow(EventLoop& loop, const EngineOptions& options, const WindowSpec& window, WebViewSpec webView,
                  WindowEvents events);
-  // Makes the parts that each look after one side of the window, once the engine's connection exists.
+  // Makes the engine host and the window's own parts, once the engine's connection exists.
   void wireParts();
   void findPageTarget(int attempt);
   void attachPage(const std::string& targetId);
-  void prepareSession(const std::string& sessionId, std::function<void()> ready);
-  void onRendererCrashed(const std::string& sessionId);
   void onEngineExit(int waitStatus);
   void onConnectionClosed();
   void fail(const std::string& reason);
   void failUnlessEngineEnds(const std::string& reason);
 
-  // The engine's events (chromium_window_events.cpp).
-  void onEvent(const std::string& method, Json& params, const std::string& sessionId);
-  void onTargetSeen(const Json& params);
-  void onChildAttached(const Json& params);
-  void onDetached(const std::string& sessionId);
-  // Reports of the host's own world: file drags in any frame, the web view's size, scale and theme from the top.
-  void onHostWorldReport(const Json& report, const std::string& frameId, const std::string& sessionId, int contextId);
+  // The engine's events that are the window's own (chromium_window_events.cpp): true when one was.
+  bool onOwnEvent(const std::string& method, const Json& params);
+  // The top page went away without the host closing it: the user closed the window.
+  void onPageDetached();
 
   EventLoop& loop_;
   EngineOptions options_;
@@ -82,20 +69,10 @@ class ChromiumWindow final : public WebViewWindow {
   WindowEvents events_;
   std::unique_ptr<EngineProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
-  std::unique_ptr<engine::StuckPages> stuck_;
-  engine::PageTarget page_;
-  engine::DocumentRegistry documents_;
+  std::unique_ptr<engine::EngineHost> host_;
   std::unique_ptr<WindowOperations> windowOps_;
-  std::unique_ptr<engine::SchemeInterception> schemes_;
-  std::unique_ptr<engine::PageDocuments> pageDocuments_;
-  std::unique_ptr<engine::FileDrags> drags_;
-  std::unique_ptr<engine::FieldMenus> fieldMenus_;
-  std::unique_ptr<engine::EngineTargets> targets_;
   std::unique_ptr<Downloads> downloads_;
-  std::unique_ptr<engine::CloseRequests> closes_;
-  bool offline_ = false;
-  bool navigated_ = false;  // the placeholder has made way for the start page
-  bool finished_ = false;   // closed, failed or ended by the user: no more events
+  bool finished_ = false;  // closed, failed or ended by the user: no more events
   LifetimeGuard whileAlive_;
   MainThreadAffinity mainThread_;
 };

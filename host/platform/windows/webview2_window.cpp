@@ -4,8 +4,6 @@
 #include <iostream>
 
 #include "platform/engine/close_requests.hpp"
-#include "platform/engine/page_documents.hpp"
-#include "platform/engine/session_setup.hpp"
 #include "platform/windows/com_callback.hpp"
 #include "platform/windows/field_menu_popup.hpp"
 #include "platform/windows/os_error.hpp"
@@ -13,7 +11,6 @@
 #include "platform/windows/webview2_runtime_version.hpp"
 #include "platform/windows/webview2_settings.hpp"
 #include "platform/windows/wide_text.hpp"
-#include "support/url.hpp"
 
 namespace palumeno::platform::windowsos {
 namespace {
@@ -135,68 +132,37 @@ void WebView2Window::setUpWebView() {
 
   channel_ = std::make_unique<WebView2DevToolsChannel>(
       view_.Get(), protocolEvents(), [this](const std::string& method, Json& params, const std::string& sessionId) {
-        onEvent(method, params, sessionId);
+        if (host_) host_->onEvent(method, params, sessionId);
       });
-  // The shell page's own origin and the framed service's are the ones that may save a file.
-  std::vector<std::string> ownOrigins = webView_.patientOrigins;
-  if (auto start = parseUrl(webView_.startUrl)) ownOrigins.push_back(start->origin());
-  downloads_ = std::make_unique<WebView2Downloads>(
-      loop_, view_.Get(), std::move(ownOrigins),
-      [this](const std::string& frameId, const std::string& script, std::function<void(const Json*)> done) {
-        engine::askHostWorld(*channel_, documents_, frameId, script, std::move(done));
-      });
+  // The runtime reports the browser's and the top page's failures itself (ProcessFailed), the main window the
+  // window's changes and the drop target the drops; the framed documents' renderers are the host's to watch.
+  host_ = std::make_unique<engine::EngineHost>(
+      loop_, *channel_, webView_, events_,
+      engine::EngineHost::Settings{
+          .limits = {.browser = {}, .renderer = limits_.renderer, .busyGrace = limits_.busyGrace},
+          .channelIsPage = true,
+          .schemesPerSession = true,
+          .runtimeReportsTopPage = true},
+      engine::EngineHost::Wiring{
+          .finished = [this] { return finished_; },
+          .fail = [this](const std::string& reason) { fail(reason); },
+          .ownEvent = [this](const std::string& method, Json& params,
+                             const std::string& sessionId) { return onOwnEvent(method, params, sessionId); },
+          .showFieldMenu = [this](const engine::FieldState& field,
+                                  auto chosen) { showFieldMenu(field, std::move(chosen)); }});
+  downloads_ = std::make_unique<WebView2Downloads>(loop_, view_.Get(), host_->ownOrigins(), host_->hostWorld());
   if (FAILED(downloads_->status())) return fail("cannot set up the web view: " + described(downloads_->status()));
-  schemes_ =
-      std::make_unique<engine::SchemeInterception>(loop_, *channel_, page_, webView_, [this] { return finished_; });
-  // The main window reports the window's changes and the drop target the drops: of the host's own world, only its
-  // requests for the field menu matter here.
-  pageDocuments_ = std::make_unique<engine::PageDocuments>(
-      loop_, *channel_, documents_, *schemes_, page_, webView_, events_,
-      engine::PageDocuments::Wiring{.started = [this] { return navigated_; },
-                                    .navigated = nullptr,
-                                    .hostReport = [this](const Json& report, const std::string&, const std::string&,
-                                                         int) { onHostWorldReport(report); }});
-  fieldMenus_ = std::make_unique<engine::FieldMenus>(
-      *channel_, page_,
-      [this](const engine::FieldState& field, auto chosen) { showFieldMenu(field, std::move(chosen)); });
-  // The runtime reports the browser's and the top page's failures itself (ProcessFailed); the framed documents'
-  // renderers are the host's to watch.
-  stuck_ = std::make_unique<engine::StuckPages>(
-      loop_, *channel_, documents_, webView_.patientOrigins, events_,
-      engine::StuckPages::Limits{.browser = {}, .renderer = limits_.renderer, .busyGrace = limits_.busyGrace},
-      engine::StuckPages::Wiring{.finished = [this] { return finished_; }, .browserHung = nullptr, .ended = nullptr});
   // The channel's own session is the page's; its target id is the top frame's id.
   channel_->send("Target.getTargetInfo", {}, {}, [this](const DevToolsReply& reply) {
     if (finished_) return;
     std::string targetId = reply.result.value("targetInfo", Json::object()).value("targetId", "");
     if (!reply.ok || targetId.empty())
       return fail("the web view does not tell its page" + (reply.error.empty() ? "" : ": " + reply.error));
-    attachPage(targetId);
+    // The start page is asked for once the page's scripts, bindings, frame attachment and interception are in
+    // place, so that no document of the window is ever without them.
+    host_->pageFound(targetId);
+    host_->pageAttached({}, nullptr);
   });
-}
-
-void WebView2Window::attachPage(const std::string& targetId) {
-  page_.targetId = targetId;
-  documents_.pageAttached(page_.sessionId, targetId);
-  // The start page is asked for once the page's scripts, bindings, frame attachment and interception are in
-  // place, so that no document of the window is ever without them.
-  prepareSession(page_.sessionId, [this] {
-    if (finished_) return;
-    schemes_->pageReady();
-    navigated_ = true;
-    schemes_->loadShellPage();
-  });
-}
-
-void WebView2Window::prepareSession(const std::string& sessionId, std::function<void()> ready) {
-  auto commands = engine::sessionSetup(webView_, /*dragDrop=*/false, /*offline=*/false);
-  auto left = std::make_shared<int>(static_cast<int>(commands.size()) + 1);
-  auto countdown = [left, ready] {
-    if (--*left == 0) ready();
-  };
-  for (auto& [method, params] : commands)
-    channel_->send(method, std::move(params), sessionId, [countdown](const DevToolsReply&) { countdown(); });
-  schemes_->enable(sessionId, countdown);
 }
 
 void WebView2Window::onWindowChange(const WindowChange& change) {
@@ -221,8 +187,8 @@ void WebView2Window::onWindowChange(const WindowChange& change) {
   });
   // The top document runs what the host sent it in order: once it answers this, the listeners have run. No page
   // holds the till open: without an answer it closes all the same.
-  if (channel_)
-    channel_->send("Runtime.evaluate", {{"expression", "0"}}, page_.sessionId,
+  if (host_)
+    channel_->send("Runtime.evaluate", {{"expression", "0"}}, host_->page().sessionId,
                    [this, closeNow](const DevToolsReply&) { loop_.post(closeNow); });
   else
     loop_.post(closeNow);
@@ -238,12 +204,12 @@ void WebView2Window::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) 
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
       // A till never keeps a dead page: the shell page comes back.
       std::cerr << "the page of the web view crashed; it is loaded again" << std::endl;
-      schemes_->loadShellPage();
+      if (host_) host_->loadShellPage();
       return;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       // Its renderer still hears this on a thread of its own and crashes, which brings the shell page back.
       std::cerr << "the page of the web view stopped responding; it is ended and loaded again" << std::endl;
-      if (channel_) channel_->send("Page.crash", {}, page_.sessionId);
+      if (host_) channel_->send("Page.crash", {}, host_->page().sessionId);
       return;
     default:
       // A framed document's process is the protocol's to report (Inspector.targetCrashed); the runtime starts
@@ -275,13 +241,13 @@ void WebView2Window::fail(const std::string& reason) {
 void WebView2Window::evaluate(const std::string& script, const std::string& frameId,
                               std::function<void(Result<std::string>)> done) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  if (!channel_) return done(Error{"the web view is not ready"});
-  engine::evaluateInFrame(*channel_, documents_, page_.sessionId, script, frameId, std::move(done));
+  if (!host_) return done(Error{"the web view is not ready"});
+  host_->evaluate(script, frameId, std::move(done));
 }
 
 std::vector<FrameInfo> WebView2Window::frames() const {
   REQUIRE_MAIN_THREAD(mainThread_);
-  return documents_.frames();
+  return host_ ? host_->frames() : std::vector<FrameInfo>{};
 }
 
 void WebView2Window::status(std::function<void(Result<WindowStatus>)> done) {
@@ -316,7 +282,7 @@ void WebView2Window::perform(WindowAction action, std::function<void(Result<Unit
 
 void WebView2Window::answerBusyFrames(BusyFrameChoice choice) {
   REQUIRE_MAIN_THREAD(mainThread_);
-  if (stuck_) stuck_->answer(choice);
+  if (host_) host_->answerBusyFrames(choice);
 }
 
 void WebView2Window::setTitle(const std::string& title) {
@@ -341,10 +307,7 @@ void WebView2Window::release() {
   // A field menu open over the window closes with it, taking nothing.
   if (std::exchange(fieldMenuShown_, false)) EndMenu();
   if (channel_) channel_->close("the window is closed");
-  fieldMenus_.reset();
-  stuck_.reset();
-  pageDocuments_.reset();
-  schemes_.reset();
+  host_.reset();
   policies_.reset();
   if (view_) {
     view_->remove_ProcessFailed(processFailed_);

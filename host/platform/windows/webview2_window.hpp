@@ -19,12 +19,7 @@
 #include <set>
 #include <string>
 
-#include "platform/engine/document_registry.hpp"
-#include "platform/engine/field_menus.hpp"
-#include "platform/engine/page_documents.hpp"
-#include "platform/engine/page_target.hpp"
-#include "platform/engine/scheme_interception.hpp"
-#include "platform/engine/stuck_pages.hpp"
+#include "platform/engine/engine_host.hpp"
 #include "platform/event_loop.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/web_view_window.hpp"
@@ -70,22 +65,14 @@ class WebView2Window final : public WebViewWindow {
   HRESULT onController(HRESULT result, ICoreWebView2Controller* controller);
   // Settings, native policies and the DevTools channel, then the page's set-up.
   void setUpWebView();
-  void attachPage(const std::string& targetId);
-  // The host's scripts, bindings, frame attachment and the schemes' interception on a session; `ready` runs
-  // once the engine has answered every command.
-  void prepareSession(const std::string& sessionId, std::function<void()> ready);
   void onWindowChange(const WindowChange& change);
   void onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args);
   void fail(const std::string& reason);
   // Lets go of the web view and its window; no events follow.
   void release();
 
-  // The engine's events (webview2_window_events.cpp).
-  void onEvent(const std::string& method, engine::Json& params, const std::string& sessionId);
-  void onChildAttached(const engine::Json& params);
-  void onDetached(const std::string& sessionId);
-  void onRendererCrashed(const std::string& sessionId);
-  void onHostWorldReport(const engine::Json& report);
+  // The engine's events that are the window's own (webview2_window_events.cpp): true when one was taken.
+  bool onOwnEvent(const std::string& method, const engine::Json& params, const std::string& sessionId);
   // Draws the field menu on the loop's next turn: the system's menu loop must not run inside the runtime's event.
   void showFieldMenu(const engine::FieldState& field, std::function<void(std::optional<engine::FieldAction>)> chosen);
 
@@ -105,16 +92,11 @@ class WebView2Window final : public WebViewWindow {
   std::unique_ptr<PagePolicies> policies_;
   std::unique_ptr<WebView2Downloads> downloads_;
   std::unique_ptr<WebView2DevToolsChannel> channel_;
-  engine::PageTarget page_;  // its session is the channel's own: the empty one
-  engine::DocumentRegistry documents_;
-  std::unique_ptr<engine::SchemeInterception> schemes_;
-  std::unique_ptr<engine::PageDocuments> pageDocuments_;
-  std::unique_ptr<engine::StuckPages> stuck_;
-  std::unique_ptr<engine::FieldMenus> fieldMenus_;
+  // The page's session is the channel's own: the empty one.
+  std::unique_ptr<engine::EngineHost> host_;
   // The system's menu loop runs, under one of this window's tasks, for its field menu.
   bool fieldMenuShown_ = false;
-  bool navigated_ = false;  // the start page is on its way
-  bool finished_ = false;   // closed or failed: no more events
+  bool finished_ = false;  // closed or failed: no more events
   LifetimeGuard whileAlive_;
   MainThreadAffinity mainThread_;
 };
