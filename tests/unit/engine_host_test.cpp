@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+
 #include "platform/engine/session_setup.hpp"
 #include "queue_loop.hpp"
 #include "recording_channel.hpp"
@@ -23,6 +26,8 @@ const System kSystems[] = {
     {"the host drives the browser", {.dragDrop = true, .drivesBrowser = true}, "PAGE"},
     {"a runtime's web view", {.channelIsPage = true, .schemesPerSession = true, .runtimeReportsTopPage = true}, ""},
 };
+
+void PrintTo(const System& system, std::ostream* out) { *out << system.name; }
 
 class EngineHostTest : public ::testing::TestWithParam<System> {
  protected:
@@ -130,11 +135,11 @@ TEST_P(EngineHostTest, AWorkerIsLetRunAndLetGo) {
   }
 }
 
-TEST_P(EngineHostTest, TheBrowsersOwnAttachmentOfThePageIsNoChild) {
-  if (GetParam().settings.channelIsPage) GTEST_SKIP() << "the channel has no browser session";
+TEST_P(EngineHostTest, OnTheChannelsOwnSessionOnlyAPagesChildIsLetRun) {
   event("Target.attachedToTarget", {{"sessionId", "PAGE"}, {"targetInfo", {{"type", "page"}, {"targetId", "TOP"}}}},
         "");
-  EXPECT_TRUE(channel.sent.empty());
+  // The browser's session tells of the host's own attachment of the page; the page's of one of its own targets.
+  EXPECT_EQ(methodsOn("PAGE").size(), GetParam().settings.channelIsPage ? 1u : 0u);
 }
 
 TEST_P(EngineHostTest, ACrashedFramedRendererLoadsItsFrameAgain) {

@@ -1,6 +1,7 @@
 #pragma once
 // A window of the host: one engine process showing one app window, driven over the DevTools pipe. The window
-// starts the engine, attaches its page and hands each engine event to the part that looks after it.
+// starts the engine, attaches its page and hands the engine's events to the engine host, which keeps the
+// documents; the window keeps its process, its native window and the engine's downloads.
 #include <memory>
 #include <string>
 
