@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/engine/devtools_messages.hpp"
 #include "platform/engine/engine_host.hpp"
 
 namespace palumeno::platform::engine {
@@ -47,14 +48,13 @@ void EngineHost::onEvent(const std::string& method, Json& params, const std::str
        }},
       {"Inspector.targetCrashed", [](H& h, const Json&, const std::string& s) { h.onRendererCrashed(s); }},
   };
-  // An event whose fields are not of the types the protocol gives them is the engine's mistake, dropped: nothing
-  // of it reaches the loop, which would end the till.
-  try {
+  // An event whose fields are not of the types the protocol gives them is the engine's mistake, dropped with a
+  // word: nothing of it reaches the loop, which would end the till.
+  deliver([&] {
     if (finished() || (wiring_.ownEvent && wiring_.ownEvent(method, params, sessionId))) return;
     if (pageDocuments_->onEvent(method, params, sessionId)) return;
     if (auto handler = handlers.find(method); handler != handlers.end()) handler->second(*this, params, sessionId);
-  } catch (const Json::exception&) {
-  }
+  });
 }
 
 void EngineHost::onChildAttached(const Json& params) {
