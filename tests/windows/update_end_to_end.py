@@ -13,6 +13,7 @@ import glob
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -52,17 +53,26 @@ def user_folder(*parts):
 
 
 def processes_running(fragment):
-    """The Unix processes whose command line holds the fragment: Wine shows a Windows program's own path there."""
+    """This prefix's Unix processes whose command line holds the fragment: Wine shows a Windows program's own path
+    there. Another prefix's program (another build's tests on the same machine) has the same Windows path: only
+    the Wine prefix in a process's environment tells them apart."""
     found = []
+    ours = f"WINEPREFIX={os.path.realpath(prefix)}".encode()
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/cmdline", "rb") as f:
                 line = f.read().replace(b"\0", b" ").decode(errors="replace")
+            if fragment.lower() not in line.lower():
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
         except OSError:
             continue
-        if fragment.lower() in line.lower():
+        if any(variable.startswith(b"WINEPREFIX=") and
+               os.path.realpath(variable[len(b"WINEPREFIX="):].decode(errors="replace")).encode() ==
+               ours[len(b"WINEPREFIX="):] for variable in environment):
             found.append(int(entry))
     return found
 
@@ -157,6 +167,13 @@ def main():
         check(poll(lambda: not os.path.exists(install_dir), 60), "the uninstaller removed the program's folder")
         check(not os.path.exists(start_menu), "the uninstaller removed the Start menu entry")
     finally:
+        # A program the installer started and a failed check left running would take the next test's start for
+        # a second one of its own.
+        for pid in processes_running(r"\Palumeno\palumeno.exe"):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
         server.stdin.close()
         server.wait(timeout=10)
         shutil.rmtree(work, ignore_errors=True)
