@@ -47,15 +47,6 @@ constexpr MethodCap kMethodCaps[] = {
     {"Fetch.requestPaused", 16u << 20},
 };
 
-// The method an event's text begins with, as the engine writes it; empty when the head does not say.
-std::string_view leadingMethod(std::string_view head) {
-  constexpr std::string_view kOpening = R"({"method":")";
-  if (!head.starts_with(kOpening)) return {};
-  head.remove_prefix(kOpening.size());
-  auto end = head.find('"');
-  return end == std::string_view::npos ? std::string_view() : head.substr(0, end);
-}
-
 // The id a reply's text begins with, as the engine writes it.
 std::optional<std::int64_t> leadingId(std::string_view head) {
   constexpr std::string_view kOpening = R"({"id":)";
@@ -90,6 +81,14 @@ std::optional<std::string> trailingField(std::string_view tail, std::string_view
 }
 
 }  // namespace
+
+std::string_view leadingMethod(std::string_view head) {
+  constexpr std::string_view kOpening = R"({"method":")";
+  if (!head.starts_with(kOpening)) return {};
+  head.remove_prefix(kOpening.size());
+  auto end = head.find('"');
+  return end == std::string_view::npos ? std::string_view() : head.substr(0, end);
+}
 
 DevToolsReply readReply(const Json& message) {
   if (auto error = message.find("error"); error != message.end()) {

@@ -88,6 +88,8 @@ void deliver(Handle&& handle) {
   }
 }
 
+// The method an event's text begins with, as the engine writes it; empty when these first bytes do not say.
+std::string_view leadingMethod(std::string_view head);
 // A reply of the engine read by type: its result object, or its error's message.
 DevToolsReply readReply(const Json& message);
 // The engine's JSON text, with what nests deeper than DevToolsMessages::kMaxDepth left out; discarded (not an

@@ -37,13 +37,6 @@ bool takesTexts(std::string_view method) {
                      [&](const TakenText& taken) { return taken.method == method; });
 }
 
-std::string_view leadingMethod(std::string_view head) {
-  constexpr std::string_view kOpening = R"({"method":")";
-  if (!head.starts_with(kOpening)) return {};
-  head.remove_prefix(kOpening.size());
-  return head.substr(0, std::min(head.find('"'), head.size()));
-}
-
 }  // namespace
 
 struct MessageIntake::Taken {

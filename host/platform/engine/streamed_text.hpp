@@ -33,12 +33,12 @@ class StreamedText {
   bool malformed() const { return malformed_; }
   // The decoded bytes, once the string has ended: empty when too large or malformed.
   std::string take();
-  // Gives up what is kept, and keeps nothing more.
-  void drop();
   // What it holds: its room beyond that, never written, costs no memory.
   std::size_t heldBytes() const { return kept_.size(); }
 
  private:
+  // Gives up what is kept, and keeps nothing more.
+  void drop();
   void put(std::string_view decoded);
   void putCodeUnit(std::uint32_t unit);
   void flushSurrogate();
